@@ -1,0 +1,57 @@
+#include "app/window.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include "app/scene.h"
+#include "gfx/renderer.h"
+#include "sim/clock.h"
+#include "sim/step.h"
+
+constexpr double kFieldOfViewDegrees = 45.0;
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 1000.0;
+constexpr double kEyeDistance = 5.0;  // world units in front of the scene plane
+
+static void CountFrame() { CountFrameAt(glutGet(GLUT_ELAPSED_TIME)); }
+
+void DrawScene() {
+    // Drawn with the previous frame's `running`: a mode change shows one frame late.
+    DrawWorld();
+    switch (scene.mode) {
+        case MODE_AGENTE:
+            scene.running = 0;
+            DrawToolbar(1, 0, 0);
+            break;
+        case MODE_OBSTACULO:
+            scene.running = 0;
+            DrawToolbar(0, 1, 0);
+            break;
+        case MODE_RUN:
+            scene.running = 1;
+            DrawToolbar(0, 0, 1);
+            AnimateScene();
+            StepSimulation();
+            break;
+        default:
+            break;
+    }
+    CountFrame();
+    glutSwapBuffers();
+}
+
+void OnReshape(int width, int height) {
+    // Only a change of both sides snaps back; the rest of this call uses the size given.
+    if (height != kWindowSize && width != kWindowSize) glutReshapeWindow(kWindowSize, kWindowSize);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    // A minimised window reports height 0: keep a square projection instead of dividing by it.
+    const float aspect = height == 0 ? 1.0f : static_cast<float>(width) / static_cast<float>(height);
+    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
+}

@@ -1,0 +1,37 @@
+# OpenGL, GLU and freeglut, found through their CMake packages; a missing one names the
+# Debian package that provides it.
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL QUIET)
+if(NOT TARGET OpenGL::GL)
+  message(FATAL_ERROR "OpenGL not found: install the Debian package libgl-dev (apt-get install libgl-dev)")
+endif()
+if(NOT TARGET OpenGL::GLU)
+  message(FATAL_ERROR "GLU not found: install the Debian package libglu1-mesa-dev (apt-get install libglu1-mesa-dev)")
+endif()
+
+# Debian's freeglut package names X libraries whose development files it does not pull in
+# (libxxf86vm-dev, libxi-dev); without them its target cannot link, and FindGLUT serves instead.
+find_package(FreeGLUT CONFIG QUIET)
+set(corvane_freeglut_usable FALSE)
+if(TARGET FreeGLUT::freeglut)
+  set(corvane_freeglut_usable TRUE)
+  get_target_property(corvane_freeglut_libs FreeGLUT::freeglut INTERFACE_LINK_LIBRARIES)
+  foreach(lib IN LISTS corvane_freeglut_libs)
+    if(IS_ABSOLUTE "${lib}" AND NOT EXISTS "${lib}")
+      set(corvane_freeglut_usable FALSE)
+    endif()
+  endforeach()
+endif()
+if(corvane_freeglut_usable)
+  set(corvane_glut FreeGLUT::freeglut)
+else()
+  find_package(GLUT QUIET)
+  if(NOT TARGET GLUT::GLUT)
+    message(FATAL_ERROR "freeglut not found: install the Debian package freeglut3-dev (apt-get install freeglut3-dev)")
+  endif()
+  set(corvane_glut GLUT::GLUT)
+endif()
+
+add_library(corvane_graphics INTERFACE)
+add_library(Corvane::graphics ALIAS corvane_graphics)
+target_link_libraries(corvane_graphics INTERFACE ${corvane_glut} OpenGL::GLU OpenGL::GL)

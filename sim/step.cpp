@@ -1,0 +1,4 @@
+#include "sim/step.h"
+
+// Stand-in until the simulation lands.
+void StepSimulation() {}

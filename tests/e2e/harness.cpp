@@ -1,0 +1,333 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+constexpr Millis kPollInterval{50};
+constexpr Millis kCommandDeadline{30000};
+constexpr Millis kStopGrace{3000};
+
+std::vector<char*> CArgs(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+// In the child after fork: dies with the test process, so nothing outlives a crashed test.
+void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+void ReadAvailable(int fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        into.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::optional<int> StatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return std::nullopt;
+}
+
+// Ends a child by its id: politely, then for certain.
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const auto until = Clock::now() + kStopGrace;
+    while (Clock::now() < until) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(Millis{10});
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+Rgb Picture::At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+bool Picture::SavePpm(const std::string& path) const {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display) {
+    CommandResult result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        setenv("DISPLAY", display.c_str(), 1);
+        execvp(argv[0].c_str(), CArgs(argv).data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    const auto until = Clock::now() + kCommandDeadline;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<Millis>(until - Clock::now()).count();
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool PollUntil(const std::function<bool()>& done, Millis deadline) {
+    const auto until = Clock::now() + deadline;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "corvane-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+void CopyImages(const std::string& fromDir, const std::string& toDir) {
+    fs::copy(fromDir, fs::path(toDir) / "imagens", fs::copy_options::recursive);
+}
+
+XServer::XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        close(fds[0]);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDERR_FILENO);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it chose once it accepts clients.
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    const auto until = Clock::now() + kDeadline;
+    while (number.find('\n') == std::string::npos && Clock::now() < until) {
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof c);
+        if (n <= 0) break;
+        number.append(c, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
+}
+
+XServer::~XServer() { Stop(pid); }
+
+Program::Program(const std::string& exe, const std::string& workDir, const std::string& display,
+                 const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        for (const std::string& assignment : env) putenv(const_cast<char*>(assignment.c_str()));
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    outFd = fds[0];
+    fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
+}
+
+Program::~Program() {
+    if (Running()) Stop(pid);
+    if (outFd >= 0) close(outFd);
+}
+
+const std::string& Program::Output() {
+    if (outFd >= 0) ReadAvailable(outFd, output);
+    return output;
+}
+
+bool Program::Running() {
+    if (pid <= 0 || exitStatus) return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return true;
+    exitStatus = StatusOf(status);
+    Output();
+    return false;
+}
+
+bool Program::WaitForOutput(const std::string& text, Millis deadline) {
+    return PollUntil([&] { return Output().find(text) != std::string::npos; }, deadline);
+}
+
+std::optional<int> Program::WaitForExit(Millis deadline) {
+    PollUntil([&] { return !Running(); }, deadline);
+    Output();
+    return exitStatus;
+}
+
+Session::Session(const std::string& exe, const std::string& workDir)
+    : program(exe, workDir, x.display) {}
+
+void Session::Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunCommand(argv, x.display);
+}
+
+bool Session::WaitForWindow(Millis deadline) {
+    const bool found = PollUntil(
+        [&] {
+            if (!program.Running()) return true;
+            const CommandResult r =
+                RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Corvane$"}, x.display);
+            if (r.status != 0 || r.out.empty()) return false;
+            window = r.out.substr(0, r.out.find('\n'));
+            return true;
+        },
+        deadline);
+    if (!found || window.empty()) return false;
+    Xdotool({"windowfocus", window});
+    return WaitForPicture([](const Picture&) { return true; }, deadline).has_value();
+}
+
+std::string Session::WindowName() {
+    std::string name = RunCommand({"xdotool", "getwindowname", window}, x.display).out;
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+Geometry Session::WindowGeometry() {
+    // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH\n"
+    const std::string out = RunCommand({"xdotool", "getwindowgeometry", window}, x.display).out;
+    Geometry g;
+    const size_t pos = out.find("Position:");
+    const size_t size = out.find("Geometry:");
+    if (pos != std::string::npos) std::sscanf(out.c_str() + pos, "Position: %d,%d", &g.x, &g.y);
+    if (size != std::string::npos)
+        std::sscanf(out.c_str() + size, "Geometry: %dx%d", &g.width, &g.height);
+    return g;
+}
+
+bool Session::Resize(int width, int height) {
+    return RunCommand({"xdotool", "windowsize", window, std::to_string(width), std::to_string(height)},
+                      x.display)
+               .status == 0;
+}
+
+void Session::MoveTo(int px, int py) {
+    Xdotool({"mousemove", "--window", window, std::to_string(px), std::to_string(py)});
+}
+
+void Session::Press(int button) { Xdotool({"mousedown", std::to_string(button)}); }
+
+void Session::Release(int button) { Xdotool({"mouseup", std::to_string(button)}); }
+
+void Session::Click(int button, int px, int py) {
+    MoveTo(px, py);
+    Press(button);
+    Release(button);
+}
+
+void Session::Key(const std::string& keysym) { Xdotool({"key", keysym}); }
+
+Picture Session::Capture() {
+    Picture picture;
+    const CommandResult r =
+        RunCommand({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, x.display);
+    if (r.status != 0) return picture;
+    std::istringstream header(r.out);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> picture.width >> picture.height >> maxValue;
+    const size_t start = static_cast<size_t>(header.tellg()) + 1;  // one whitespace byte
+    const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
+    if (magic != "P6" || maxValue != 255 || r.out.size() < start + bytes) return Picture{};
+    picture.rgb.assign(r.out.begin() + static_cast<std::ptrdiff_t>(start),
+                       r.out.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    return picture;
+}
+
+std::optional<Picture> Session::WaitForPicture(const std::function<bool(const Picture&)>& test,
+                                               Millis deadline) {
+    std::optional<Picture> last;
+    PollUntil(
+        [&] {
+            Picture p = Capture();
+            if (p.width == 0) return false;
+            const bool ok = test(p);
+            last = std::move(p);
+            return ok;
+        },
+        deadline);
+    if (last && !test(*last)) return std::nullopt;
+    return last;
+}
+
+// The build names both; the environment may point elsewhere (another build of the program).
+std::string ProgramPath() {
+    const char* exe = std::getenv("CORVANE_EXE");
+    return exe != nullptr ? exe : CORVANE_EXE;
+}
+
+std::string SourceDir() {
+    const char* dir = std::getenv("CORVANE_SOURCE_DIR");
+    return dir != nullptr ? dir : CORVANE_SOURCE_DIR;
+}
+
+}  // namespace e2e

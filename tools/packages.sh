@@ -1,0 +1,5 @@
+# The Debian packages each command needs; sourced by ./run and ./test.
+# libxxf86vm-dev and libxi-dev complete freeglut's CMake package on Debian.
+BUILD_PACKAGES=(cmake make g++ libgl-dev libglu1-mesa-dev freeglut3-dev libxxf86vm-dev libxi-dev
+  libgl1-mesa-dri)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick)
