@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gfx/texture_paths.h"
 #include "world/agente.h"
 #include "world/obstaculo.h"
 
@@ -10,7 +11,6 @@ constexpr int16_t MODE_AGENTE = 1;     // left clicks place agents
 constexpr int16_t MODE_OBSTACULO = 2;  // left clicks place obstacle corners
 constexpr int16_t MODE_RUN = 3;        // agents move; left clicks select, right clicks set the goal
 
-constexpr int kTextureCount = 24;
 
 // A rectangle being drawn with two clicks: (x1, y1) the first corner, (x2, y2) the second
 // or, in a preview, the corner that follows the pointer. World units.
@@ -24,7 +24,7 @@ struct SceneState {
     int32_t fpsTimeBase;     // ms, elapsed time of the last frame-rate measurement
     int32_t frameCount;      // frames since fpsTimeBase
     int32_t fps;             // whole frames per second; 0 until the first measurement
-    uint32_t textures[kTextureCount];
+    uint32_t textures[kTextureSlots];
     ObstaculoList* obstaculoList;
     AgenteList* agenteList;
     int32_t selectionCornerSet;

@@ -16,7 +16,7 @@ void FillBusyScene() {
     scene.fpsTimeBase = 5000;
     scene.frameCount = 42;
     scene.fps = 60;
-    for (int i = 0; i < kTextureCount; ++i) scene.textures[i] = static_cast<uint32_t>(100 + i);
+    for (int i = 0; i < kTextureSlots; ++i) scene.textures[i] = static_cast<uint32_t>(100 + i);
     scene.selectionCornerSet = 1;
     scene.selectionPreview = Corners{1, 2, 3, 4};
     scene.selectionCorners = Corners{5, 6, 7, 8};
@@ -72,7 +72,7 @@ TEST(ResetSceneTest, KeepsFrameRateSpeedLimitAndTextures) {
     ResetScene();
     EXPECT_EQ(scene.fps, 60);
     EXPECT_EQ(scene.maxStep, 0.025f);
-    for (int i = 0; i < kTextureCount; ++i) EXPECT_EQ(scene.textures[i], static_cast<uint32_t>(100 + i));
+    for (int i = 0; i < kTextureSlots; ++i) EXPECT_EQ(scene.textures[i], static_cast<uint32_t>(100 + i));
 }
 
 TEST(ResetSceneTest, OfEmptyListsLeavesTwoEmptyLists) {

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "gfx/texture_paths.h"
+
 namespace fs = std::filesystem;
 
 namespace e2e {
@@ -137,6 +139,34 @@ TempDir::~TempDir() {
 
 void CopyImages(const std::string& fromDir, const std::string& toDir) {
     fs::copy(fromDir, fs::path(toDir) / "imagens", fs::copy_options::recursive);
+}
+
+Rgb SlotColour(int slot) {
+    // Red alone tells the slots apart; green and blue keep neighbours far from each other.
+    return Rgb{static_cast<uint8_t>(40 + 8 * slot), static_cast<uint8_t>(250 - 9 * slot),
+               static_cast<uint8_t>((slot * 97) % 256)};
+}
+
+int SlotOf(Rgb colour) {
+    for (int slot = 0; slot < kTextureSlots; ++slot)
+        if (SlotColour(slot) == colour) return slot;
+    return -1;
+}
+
+void WriteSlotColourImages(const std::string& dir) {
+    constexpr int kSide = 4;  // pixels; a power of two, so no scaling on upload
+    for (int slot = 0; slot < kTextureSlots; ++slot) {
+        const fs::path path = fs::path(dir) / kTexturePaths[slot];
+        fs::create_directories(path.parent_path());
+        // Uncompressed true colour, 24 bits, bottom-left origin.
+        std::vector<uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSide, 0, kSide, 0, 24, 0};
+        const Rgb c = SlotColour(slot);
+        for (int i = 0; i < kSide * kSide; ++i) file.insert(file.end(), {c.b, c.g, c.r});
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) continue;
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
 }
 
 XServer::XServer() {

@@ -60,6 +60,14 @@ struct TempDir {
 // Copies the committed images (or any folder of them) to <dir>/imagens.
 void CopyImages(const std::string& fromDir, const std::string& toDir);
 
+// A stand-in image set for pixel checks: every slot one solid colour of its own, so that a
+// pixel read back names the slot drawn there.
+Rgb SlotColour(int slot);
+// The slot whose colour this is, or -1.
+int SlotOf(Rgb colour);
+// Writes the 24 solid images under <dir>/imagens, at the paths the program opens.
+void WriteSlotColourImages(const std::string& dir);
+
 // A private X server on a free display number.
 struct XServer {
     XServer();

@@ -11,7 +11,7 @@ class WindowTest : public ::testing::Test {
    protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
-        e2e::CopyImages(e2e::SourceDir() + "/imagens", dir.path);
+        e2e::WriteSlotColourImages(dir.path);
         session = std::make_unique<Session>(e2e::ProgramPath(), dir.path);
         ASSERT_FALSE(session->x.display.empty()) << "Xvfb did not start";
         ASSERT_TRUE(session->WaitForWindow()) << session->program.Output();
