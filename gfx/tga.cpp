@@ -18,7 +18,12 @@ constexpr int kRawLengthOffset = 1;          // a raw header h carries h + 1 pix
 constexpr int kBitsPerByte = 8;
 constexpr int kPackedBytesPerPixel = 3;  // 16-bit files decode to red, green, blue
 // Bytes a decoded image may take at most; a header that asks for more gives no image.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Under a fuzzer any 18 bytes could ask for the full size: a smaller cap keeps each run quick.
+constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 20;
+#else
 constexpr uint64_t kMaxPixelBytes = uint64_t{256} << 20;
+#endif
 // Bytes LoadTGA reads of a file at most: more than the decoder can consume (header, image ID,
 // the longest colour map, and the largest image with every pixel in a raw packet of its own).
 constexpr size_t kMaxFileBytes = size_t{2} * kMaxPixelBytes;
