@@ -38,7 +38,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes Repeat(const Bytes& part, int times) {
     Bytes all;
-    for (int i = 0; i < times; ++i) all = all + part;
+    all.reserve(part.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -125,12 +126,12 @@ const Bytes kC = {0x90, 0x80, 0x70};
 // 128 different file pixels, and the same decoded.
 Bytes RampFilePixels() {
     Bytes all;
-    for (int i = 0; i < 128; ++i) all = all + Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1), 0xEE};
+    for (int i = 0; i < 128; ++i) all.insert(all.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1), 0xEE});
     return all;
 }
 Bytes RampPixels() {
     Bytes all;
-    for (int i = 0; i < 128; ++i) all = all + Bytes{0xEE, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)};
+    for (int i = 0; i < 128; ++i) all.insert(all.end(), {0xEE, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)});
     return all;
 }
 
@@ -338,7 +339,13 @@ TEST(HugeHeader, RunLengthWithoutDataEndsFilledWithBlack) {
     EXPECT_EQ(image->pixels[kMaxPixelBytes - 1], 0);
 }
 
-// Decodes `file` with the address space capped a little above what the process maps now;
+// A pixel buffer that cannot be had gives no image instead of ending the process. Runs in a
+// child process, whose address space alone is capped a little above what it maps already.
+#if defined(__SANITIZE_ADDRESS__)
+TEST(HugeHeader, PixelBufferThatCannotBeAllocatedGivesNoImage) {
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
+}
+#else
 // 0 when no image comes back, 1 when one does, 2 when the cap could not be set.
 int DecodeUnderAddressCap(const Bytes& file) {
     constexpr rlim_t kHeadroom = rlim_t{64} << 20;  // bytes
@@ -354,16 +361,11 @@ int DecodeUnderAddressCap(const Bytes& file) {
     return image == nullptr ? 0 : 1;
 }
 
-// A pixel buffer that cannot be had gives no image instead of ending the process. Runs in a
-// child process, whose address space alone is capped.
 TEST(HugeHeader, PixelBufferThatCannotBeAllocatedGivesNoImage) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
-#else
     const Bytes file = Tga(2, 8192, 8192, 32, kFileA);
     EXPECT_EXIT(std::_Exit(DecodeUnderAddressCap(file)), ::testing::ExitedWithCode(0), "");
-#endif
 }
+#endif
 
 // Standard output, captured at the file descriptor so that it sees exactly what the reader wrote.
 class CapturedStdout {
