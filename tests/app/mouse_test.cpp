@@ -9,6 +9,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/keys.h"
@@ -114,6 +115,18 @@ std::string DescribeScene() {
     return out.str();
 }
 
+// Test names and failure messages name a table row rather than dump its bytes.
+struct RowName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
+};
+template <typename Case, typename = decltype(std::declval<Case>().name)>
+std::ostream& operator<<(std::ostream& out, const Case& row) {
+    return out << row.name;
+}
+
 class MouseTest : public ::testing::Test {
    protected:
     void SetUp() override { ResetScene(); }
@@ -159,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolbarCase{"RightOfTheBand", {}, Left(411, 600), MODE_AGENTE, 1},
         ToolbarCase{"AboveTheBand", {}, Left(300, 579), MODE_AGENTE, 1},
         ToolbarCase{"BelowTheWindow", {}, Left(300, 641), MODE_AGENTE, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(MouseTest, PickModeIgnoresPointsOffTheButtons) {
     scene.mode = MODE_OBSTACULO;
@@ -173,6 +186,7 @@ TEST_F(MouseTest, PickModeIgnoresPointsOffTheButtons) {
 // Agents
 
 struct AgenteCase {
+    const char* name;
     int px, py;
     float x, y;  // world units
     float heading;
@@ -206,19 +220,20 @@ TEST_P(PlaceAgenteTest, LeftPressInModeOneAppendsASelectedAgentCarryingTheGoal) 
 INSTANTIATE_TEST_SUITE_P(
     Points, PlaceAgenteTest,
     ::testing::Values(
-        AgenteCase{160, 480, -1.0f, -1.0f, 280, 1},
-        AgenteCase{0, 0, -2.0f, 2.0f, 0, 1},
+        AgenteCase{"ClickedPoint", 160, 480, -1.0f, -1.0f, 280, 1},
+        AgenteCase{"WindowCorner", 0, 0, -2.0f, 2.0f, 0, 1},
         // 2 - 99 × 0.00625 worked in single precision would end one float lower.
-        AgenteCase{100, 99, -1.375f, 1.38125f, 199, 10},
-        AgenteCase{700, 660, 2.375f, -2.125f, 280, 1},
+        AgenteCase{"LastWalkingImage", 100, 99, -1.375f, 1.38125f, 199, 10},
+        AgenteCase{"PastTheBottomRight", 700, 660, 2.375f, -2.125f, 280, 1},
         // Left of or above the window the sum is negative: the remainders still count up
         // from 0, so the frame stays a walking image from 1 to 10.
-        AgenteCase{-5, -3, -2.03125f, 2.01875f, 352, 3},
-        AgenteCase{-1, 0, -2.00625f, 2.0f, 359, 10},
-        AgenteCase{-30, 10, -2.1875f, 1.9375f, 340, 1},
+        AgenteCase{"AboveAndLeft", -5, -3, -2.03125f, 2.01875f, 352, 3},
+        AgenteCase{"OneLeft", -1, 0, -2.00625f, 2.0f, 359, 10},
+        AgenteCase{"LeftWithSumMinusTwenty", -30, 10, -2.1875f, 1.9375f, 340, 1},
         // Sums beyond the integer range.
-        AgenteCase{INT_MAX, INT_MAX, 13421771.0f, -13421771.0f, 254, 5},
-        AgenteCase{INT_MIN, INT_MIN, -13421775.0f, 13421775.0f, 104, 5}));
+        AgenteCase{"LargestPositions", INT_MAX, INT_MAX, 13421771.0f, -13421771.0f, 254, 5},
+        AgenteCase{"SmallestPositions", INT_MIN, INT_MIN, -13421775.0f, 13421775.0f, 104, 5}),
+    RowName());
 
 TEST_F(MouseTest, EveryAgentStartsOnAWalkingImageAndAFullTurnHeading) {
     constexpr int kStep = 7;  // pixels; prime, so every remainder comes up
@@ -372,7 +387,7 @@ TEST_P(EditorTest, ResetDropsAnOpenRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorTest, ::testing::Values(kObstaculoEditor, kSelectionEditor),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Obstacles
@@ -455,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OnePointOnAnAgent", Left(320, 320), Left(320, 320), "0100"},
         BoxCase{"OnePointOnNoAgent", Left(10, 10), Left(10, 10), "0000"},
         BoxCase{"WholeWindowAboveTheToolbar", Left(0, 0), Left(639, 575), "1111"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(MouseTest, ANewBoxReplacesThePreviousSelection) {
     Play(kFourAgentsThenRun);
@@ -592,6 +607,6 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"WheelInRunMode", kRunIdle, Input{Input::kPress, 3, 300, 300}},
         IgnoredCase{"DragWhilePlacing", kPlacingObstaculo, Drag(100, 500)},
         IgnoredCase{"DragWhileSelecting", kSelecting, Drag(100, 500)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
