@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,12 @@ TempDir::~TempDir() {
 void CopyImages(const std::string& fromDir, const std::string& toDir) {
     fs::copy(fromDir, fs::path(toDir) / "imagens", fs::copy_options::recursive);
 }
+
+constexpr double kViewHalfExtent = 2.0710678;  // 5 × tan(22.5°), world units
+constexpr double kWindowHalf = 320.0;           // pixels
+
+int WorldToPixelX(double wx) { return static_cast<int>(std::lround(kWindowHalf + wx * kWindowHalf / kViewHalfExtent)); }
+int WorldToPixelY(double wy) { return static_cast<int>(std::lround(kWindowHalf - wy * kWindowHalf / kViewHalfExtent)); }
 
 Rgb SlotColour(int slot) {
     // Red alone tells the slots apart; green and blue keep neighbours far from each other.

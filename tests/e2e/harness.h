@@ -60,6 +60,11 @@ struct TempDir {
 // Copies the committed images (or any folder of them) to <dir>/imagens.
 void CopyImages(const std::string& fromDir, const std::string& toDir);
 
+// Where a world point appears in the 640 by 640 window through the program's camera
+// (45-degree field of view from 5 units away: the view spans about ±2.07 units).
+int WorldToPixelX(double wx);
+int WorldToPixelY(double wy);
+
 // A stand-in image set for pixel checks: every slot one solid colour of its own, so that a
 // pixel read back names the slot drawn there.
 Rgb SlotColour(int slot);
