@@ -20,6 +20,19 @@ class ProgramTest : public ::testing::Test {
         ASSERT_TRUE(session->WaitForWindow()) << session->program.Output();
     }
 
+    // Ends the program as a user would, so that a sanitizer build also checks for leaks, and
+    // insists that nothing went wrong on the way.
+    void TearDown() override {
+        if (session == nullptr) return;
+        if (session->program.Running()) {
+            session->Key("Escape");
+            EXPECT_EQ(session->program.WaitForExit(), std::optional<int>(0));
+        }
+        const std::string errors = session->program.ErrorOutput();
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    }
+
     // The slot drawn at a world point of a picture, or -1.
     static int SlotAtWorld(const Picture& p, double wx, double wy) {
         return SlotOf(p.At(WorldToPixelX(wx), WorldToPixelY(wy)));
