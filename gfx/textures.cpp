@@ -1,4 +1,36 @@
 #include "gfx/textures.h"
 
-// Stand-in until the image loader lands: no textures yet.
-void LoadTextures() {}
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <type_traits>
+
+#include "app/scene.h"
+#include "gfx/texture_paths.h"
+#include "gfx/tga.h"
+
+static_assert(std::is_same_v<GLuint, uint32_t>, "texture names are stored as GL names");
+
+void LoadTexture(uint32_t* table, const char* path, int slot) {
+    if (path == nullptr) return;
+    TgaImage* image = LoadTGA(path);
+    // Nothing can be drawn without every image: stop before the first frame.
+    if (image == nullptr) std::exit(0);
+
+    glGenTextures(1, &table[slot]);
+    glBindTexture(GL_TEXTURE_2D, table[slot]);
+    // Decoded rows are packed without gaps, whatever their width.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum format = image->bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    if (image->width > 0 && image->height > 0) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, image->bytesPerPixel, image->width, image->height, format,
+                          GL_UNSIGNED_BYTE, image->pixels);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    FreeTGA(image);
+}
+
+void LoadTextures() {
+    for (int slot = 0; slot < kTextureSlots; ++slot) LoadTexture(scene.textures, kTexturePaths[slot], slot);
+}

@@ -1,5 +1,10 @@
 // The 24 textures every picture is made of, loaded once at start-up.
 #pragma once
 
-// Fills every slot of the scene's texture table; ends the process on the first unreadable image.
+#include <cstdint>
+
+// Builds one mipmapped texture from an image file into table[slot]. No path: nothing happens.
+// An image that cannot be read ends the process with status 0.
+void LoadTexture(uint32_t* table, const char* path, int slot);
+// Fills every slot of the scene's texture table in ascending order.
 void LoadTextures();

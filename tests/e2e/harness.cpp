@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +143,12 @@ void CopyImages(const std::string& fromDir, const std::string& toDir) {
     fs::copy(fromDir, fs::path(toDir) / "imagens", fs::copy_options::recursive);
 }
 
+constexpr double kViewHalfExtent = 2.0710678;  // 5 × tan(22.5°), world units
+constexpr double kWindowHalf = 320.0;           // pixels
+
+int WorldToPixelX(double wx) { return static_cast<int>(std::lround(kWindowHalf + wx * kWindowHalf / kViewHalfExtent)); }
+int WorldToPixelY(double wy) { return static_cast<int>(std::lround(kWindowHalf - wy * kWindowHalf / kViewHalfExtent)); }
+
 Rgb SlotColour(int slot) {
     // Red alone tells the slots apart; green and blue keep neighbours far from each other.
     return Rgb{static_cast<uint8_t>(40 + 8 * slot), static_cast<uint8_t>(250 - 9 * slot),
@@ -202,7 +210,8 @@ XServer::XServer() {
 XServer::~XServer() { Stop(pid); }
 
 Program::Program(const std::string& exe, const std::string& workDir, const std::string& display,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env)
+    : errorPath(workDir + "/stderr.txt") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -211,6 +220,8 @@ Program::Program(const std::string& exe, const std::string& workDir, const std::
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
+        const int errorFd = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errorFd >= 0) dup2(errorFd, STDERR_FILENO);
         if (chdir(workDir.c_str()) != 0) _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
         for (const std::string& assignment : env) putenv(const_cast<char*>(assignment.c_str()));
@@ -239,6 +250,13 @@ bool Program::Running() {
     exitStatus = StatusOf(status);
     Output();
     return false;
+}
+
+std::string Program::ErrorOutput() const {
+    std::ifstream in(errorPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool Program::WaitForOutput(const std::string& text, Millis deadline) {

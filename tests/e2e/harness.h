@@ -60,6 +60,11 @@ struct TempDir {
 // Copies the committed images (or any folder of them) to <dir>/imagens.
 void CopyImages(const std::string& fromDir, const std::string& toDir);
 
+// Where a world point appears in the 640 by 640 window through the program's camera
+// (45-degree field of view from 5 units away: the view spans about ±2.07 units).
+int WorldToPixelX(double wx);
+int WorldToPixelY(double wy);
+
 // A stand-in image set for pixel checks: every slot one solid colour of its own, so that a
 // pixel read back names the slot drawn there.
 Rgb SlotColour(int slot);
@@ -78,7 +83,8 @@ struct XServer {
     std::string display;  // ":N"
 };
 
-// The program under test, started in workDir on a display, its standard output captured.
+// The program under test, started in workDir on a display, its standard output captured and its
+// standard error kept in <workDir>/stderr.txt.
 struct Program {
     Program(const std::string& exe, const std::string& workDir, const std::string& display,
             const std::vector<std::string>& env = {});
@@ -92,8 +98,10 @@ struct Program {
     // The exit status once the process has ended, or none if it is still running at the deadline.
     std::optional<int> WaitForExit(Millis deadline = kDeadline);
     bool Running();
+    std::string ErrorOutput() const;
 
     pid_t pid = -1;
+    std::string errorPath;
     int outFd = -1;
     std::string output;
     std::optional<int> exitStatus;
