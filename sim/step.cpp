@@ -11,7 +11,9 @@
 constexpr float kSpeedLimitPerSecond = 1.5f;  // world units per second
 constexpr double kMovingPerSecond = 0.016;    // world units per second: slower counts as standing
 constexpr float kHeadingOffset = 90.0f;       // degrees from a step's polar angle to the heading
-constexpr double kEdgeSampleSpacing = 0.1;    // world units between the pushing samples of an edge
+// World units between the pushing samples of an edge, added in double (the nearest-edge scans
+// step in float).
+constexpr double kEdgeSampleSpacing = 0.1;
 
 namespace {
 
@@ -40,9 +42,9 @@ Crowd GatherCrowd() {
     return crowd;
 }
 
-// A term joins the step only while the sum stays finite. A term at distance 0 or with a factor
-// that is not finite is itself not finite and so is left out; so is one that would overflow
-// the sum.
+// A term joins the step only while the sum stays finite. A push from distance 0 has an infinite
+// factor, so it (like any push whose factor is not finite) is not finite and is left out; so is
+// a term that would overflow the sum.
 Vec2 AddTerm(Vec2 step, Vec2 term) {
     const Vec2 sum = Vec2Sum(step, term);
     return Vec2IsFinite(sum) ? sum : step;
