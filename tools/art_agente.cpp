@@ -1,0 +1,166 @@
+// The agent sprite: a person seen from above, walking toward the bottom of the image.
+#include <cmath>
+
+#include "tools/art.h"
+
+// The sprite quad is 0.12 by 0.2 world units. Design units are hundredths of a world unit, so
+// the texture's squeeze on screen is undone here and circles stay round where they are seen.
+constexpr int kSpriteWidth = 32;   // texels; the screen shows about 19 by 31 pixels
+constexpr int kSpriteHeight = 64;  // texels
+constexpr View kSpriteView{-6.0f, -10.0f, 6.0f, 10.0f};
+
+constexpr float kOutline = 0.6f;       // design units around the silhouette
+constexpr float kInnerOutline = 0.45f; // design units between overlapping parts
+constexpr float kBodyY = 0.4f;         // design units: the line of shoulders and hips
+
+constexpr float kTorsoHalfSpan = 2.1f;  // design units from the middle to a shoulder's centre
+constexpr float kTorsoRadius = 1.9f;    // design units: half the depth of the chest
+constexpr float kHeadRadius = 1.9f;     // design units
+constexpr float kHeadForward = 0.25f;   // design units the head sits ahead of the shoulders
+constexpr float kHairBack = 0.95f;      // design units the hairline sits behind the head's middle
+constexpr float kNoseRadius = 0.5f;     // design units
+
+constexpr float kShoulderX = 3.25f;   // design units: where an arm hangs from
+constexpr float kHandX = 3.75f;       // design units
+constexpr float kArmRadius = 0.8f;    // design units
+constexpr float kHandRadius = 0.72f;  // design units
+
+constexpr float kHipX = 1.3f;         // design units
+constexpr float kLegRadius = 0.85f;   // design units
+constexpr float kShoeHalfWidth = 0.8f;   // design units
+constexpr float kShoeHalfLength = 1.3f;  // design units
+
+constexpr float kStandingFootY = -1.2f;  // design units ahead of the body line, toes just showing
+constexpr float kStandingHandY = 0.3f;   // design units
+constexpr float kStrideReach = 4.0f;     // design units a foot reaches ahead of or behind the hips
+constexpr float kArmReach = 2.4f;        // design units a hand swings
+constexpr float kShoulderTwist = 7.0f;   // degrees the shoulders turn with the arms
+constexpr float kTwoPi = 6.2831853f;
+
+const Colour kAgenteMatte = Rgb(0x16181e);
+const Colour kOutlineColour = Rgb(0x16181e);
+const Colour kShirt = Rgb(0xee6a2a);
+const Colour kShirtShade = Rgb(0xb8421c);
+const Colour kShirtLight = Rgb(0xffa35a);
+const Colour kSleeve = Rgb(0xd65a24);
+const Colour kTrousers = Rgb(0x4a5f8c);
+const Colour kShoe = Rgb(0xe4ded2);
+const Colour kSkin = Rgb(0xf2c39a);
+const Colour kHair = Rgb(0x5b3823);
+const Colour kHairLight = Rgb(0x82563a);
+
+namespace {
+
+// Where the moving parts are, along the walking direction (negative is ahead). Left and right
+// as the image shows them.
+struct Pose {
+    float leftFootY;
+    float rightFootY;
+    float leftHandY;
+    float rightHandY;
+    float twist;  // degrees, counter-clockwise as seen
+};
+
+Pose PoseOf(int pose) {
+    if (pose == 0) return {kStandingFootY, kStandingFootY, kStandingHandY, kStandingHandY, 0.0f};
+    const float phase = kTwoPi * static_cast<float>(pose - 1) / static_cast<float>(kWalkingPoses);
+    const float swing = std::sin(phase);
+    // The left foot leads while the right arm does, and the shoulders turn with the arms.
+    return {kBodyY - swing * kStrideReach, kBodyY + swing * kStrideReach, kBodyY + swing * kArmReach,
+            kBodyY - swing * kArmReach, -swing * kShoulderTwist};
+}
+
+Point Body(Point p, float twist) {
+    const Point q = Rotate({p.x, p.y - kBodyY}, twist);
+    return {q.x, q.y + kBodyY};
+}
+
+Shape Leg(float side, float footY) {
+    return Capsule({side * kHipX, kBodyY}, {side * kHipX, footY}, kLegRadius);
+}
+
+Shape Shoe(float side, float footY) { return Ellipse({side * kHipX, footY}, kShoeHalfWidth, kShoeHalfLength); }
+
+Shape Arm(float side, float handY, float twist) {
+    return Capsule(Body({side * kShoulderX, kBodyY}, twist), Body({side * kHandX, handY}, twist), kArmRadius);
+}
+
+Shape Hand(float side, float handY, float twist) {
+    return Circle(Body({side * kHandX, handY}, twist), kHandRadius);
+}
+
+Shape Torso(float twist) {
+    return Capsule(Body({-kTorsoHalfSpan, kBodyY}, twist), Body({kTorsoHalfSpan, kBodyY}, twist), kTorsoRadius);
+}
+
+Point HeadCentre() { return {0.0f, kBodyY - kHeadForward}; }
+
+Shape Head() { return Circle(HeadCentre(), kHeadRadius); }
+
+Shape Nose() { return Circle({0.0f, HeadCentre().y - kHeadRadius}, kNoseRadius); }
+
+Shape Hair() {
+    const Point c = HeadCentre();
+    return Intersect(Circle(c, kHeadRadius), Circle({c.x, c.y + kHairBack}, kHeadRadius + 0.2f));
+}
+
+Shape Silhouette(const Pose& pose) {
+    Shape s = Union(Torso(pose.twist), Union(Head(), Nose()));
+    s = Union(s, Union(Leg(-1, pose.leftFootY), Leg(1, pose.rightFootY)));
+    s = Union(s, Union(Shoe(-1, pose.leftFootY), Shoe(1, pose.rightFootY)));
+    s = Union(s, Union(Arm(-1, pose.leftHandY, pose.twist), Arm(1, pose.rightHandY, pose.twist)));
+    return Union(s, Union(Hand(-1, pose.leftHandY, pose.twist), Hand(1, pose.rightHandY, pose.twist)));
+}
+
+void DrawOutlined(Canvas& canvas, const Shape& shape, Colour fill) {
+    FillShape(canvas, kSpriteView, shape, kOutlineColour, kInnerOutline);
+    FillShape(canvas, kSpriteView, shape, fill);
+}
+
+void DrawLegs(Canvas& canvas, const Pose& pose) {
+    for (const auto& [side, footY] : {std::pair{-1.0f, pose.leftFootY}, std::pair{1.0f, pose.rightFootY}}) {
+        DrawOutlined(canvas, Leg(side, footY), kTrousers);
+        DrawOutlined(canvas, Shoe(side, footY), kShoe);
+    }
+}
+
+void DrawArms(Canvas& canvas, const Pose& pose) {
+    for (const auto& [side, handY] : {std::pair{-1.0f, pose.leftHandY}, std::pair{1.0f, pose.rightHandY}}) {
+        DrawOutlined(canvas, Arm(side, handY, pose.twist), kSleeve);
+        DrawOutlined(canvas, Hand(side, handY, pose.twist), kSkin);
+    }
+}
+
+// Rounded shading: lit toward the top of the head, darker toward the torso's rim.
+void DrawTorso(Canvas& canvas, const Pose& pose) {
+    const Shape torso = Torso(pose.twist);
+    FillShape(canvas, kSpriteView, torso, kOutlineColour, kInnerOutline);
+    FillShapeShaded(canvas, kSpriteView, torso, [&](Point p) {
+        const float depth = Clamp01(-torso(p) / kTorsoRadius);
+        const Colour body = Mix(kShirtShade, kShirt, SmoothStep(0.0f, 0.45f, depth));
+        const float sheen = SmoothStep(0.55f, 1.0f, depth) * 0.45f;
+        return Mix(body, kShirtLight, sheen);
+    });
+}
+
+void DrawHead(Canvas& canvas) {
+    DrawOutlined(canvas, Union(Head(), Nose()), kSkin);
+    const Point c = HeadCentre();
+    FillShapeShaded(canvas, kSpriteView, Hair(), [&](Point p) {
+        const float toCrown = Length(Sub(p, {c.x - 0.5f, c.y + 0.6f})) / kHeadRadius;
+        return Mix(kHairLight, kHair, SmoothStep(0.0f, 0.8f, toCrown));
+    });
+}
+
+}  // namespace
+
+Canvas DrawAgente(int pose) {
+    const Pose p = PoseOf(pose);
+    Canvas canvas = MakeCanvas(kSpriteWidth, kSpriteHeight, {0, 0, 0, 0});
+    FillShape(canvas, kSpriteView, Silhouette(p), kOutlineColour, kOutline);
+    DrawLegs(canvas, p);
+    DrawArms(canvas, p);
+    DrawTorso(canvas, p);
+    DrawHead(canvas);
+    return canvas;
+}
