@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -209,7 +210,8 @@ XServer::XServer() {
 XServer::~XServer() { Stop(pid); }
 
 Program::Program(const std::string& exe, const std::string& workDir, const std::string& display,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env)
+    : errorPath(workDir + "/stderr.txt") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -218,6 +220,8 @@ Program::Program(const std::string& exe, const std::string& workDir, const std::
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
+        const int errorFd = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errorFd >= 0) dup2(errorFd, STDERR_FILENO);
         if (chdir(workDir.c_str()) != 0) _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
         for (const std::string& assignment : env) putenv(const_cast<char*>(assignment.c_str()));
@@ -246,6 +250,13 @@ bool Program::Running() {
     exitStatus = StatusOf(status);
     Output();
     return false;
+}
+
+std::string Program::ErrorOutput() const {
+    std::ifstream in(errorPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool Program::WaitForOutput(const std::string& text, Millis deadline) {

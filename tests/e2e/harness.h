@@ -83,7 +83,8 @@ struct XServer {
     std::string display;  // ":N"
 };
 
-// The program under test, started in workDir on a display, its standard output captured.
+// The program under test, started in workDir on a display, its standard output captured and its
+// standard error kept in <workDir>/stderr.txt.
 struct Program {
     Program(const std::string& exe, const std::string& workDir, const std::string& display,
             const std::vector<std::string>& env = {});
@@ -97,8 +98,10 @@ struct Program {
     // The exit status once the process has ended, or none if it is still running at the deadline.
     std::optional<int> WaitForExit(Millis deadline = kDeadline);
     bool Running();
+    std::string ErrorOutput() const;
 
     pid_t pid = -1;
+    std::string errorPath;
     int outFd = -1;
     std::string output;
     std::optional<int> exitStatus;

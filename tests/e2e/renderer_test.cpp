@@ -2,31 +2,13 @@
 // colour here, so a pixel names the element drawn on it.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "e2e/program_fixture.h"
 
 namespace {
 
 using e2e::Picture;
 using e2e::SlotOf;
-using e2e::WorldToPixelX;
-using e2e::WorldToPixelY;
-
-class RendererTest : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
-        e2e::WriteSlotColourImages(dir.path);
-        session = std::make_unique<e2e::Session>(e2e::ProgramPath(), dir.path);
-        ASSERT_TRUE(session->WaitForWindow()) << session->program.Output();
-    }
-
-    int SlotAtWorld(const Picture& p, double wx, double wy) {
-        return SlotOf(p.At(WorldToPixelX(wx), WorldToPixelY(wy)));
-    }
-
-    e2e::TempDir dir;
-    std::unique_ptr<e2e::Session> session;
-};
+using RendererTest = e2e::ProgramTest;
 
 TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
     const auto picture = session->WaitForPicture([&](const Picture& p) {

@@ -1,25 +1,11 @@
 // The window, the keys and the frame loop of the real program under Xvfb.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "e2e/program_fixture.h"
 
 namespace {
 
-using e2e::Session;
-
-class WindowTest : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
-        e2e::WriteSlotColourImages(dir.path);
-        session = std::make_unique<Session>(e2e::ProgramPath(), dir.path);
-        ASSERT_FALSE(session->x.display.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(session->WaitForWindow()) << session->program.Output();
-    }
-
-    e2e::TempDir dir;
-    std::unique_ptr<Session> session;
-};
+using WindowTest = e2e::ProgramTest;
 
 TEST_F(WindowTest, OpensTitledSquareWindowAtItsPlace) {
     EXPECT_EQ(session->WindowName(), "Corvane");
