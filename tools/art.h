@@ -17,7 +17,8 @@ Canvas DrawButton(ButtonIcon icon, bool lit);
 
 Canvas DrawGoal();
 // A wooden crate, made of straight boards only so that it can be stretched over any rectangle.
-Canvas DrawObstaculo(float opacity);
+Canvas DrawObstaculo();
+Canvas DrawObstaculoPreview();  // the crate, pale and half transparent
 Canvas DrawHighlight();
 Canvas DrawSelectionBox();
 

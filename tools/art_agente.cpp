@@ -13,27 +13,27 @@ constexpr float kOutline = 0.6f;       // design units around the silhouette
 constexpr float kInnerOutline = 0.45f; // design units between overlapping parts
 constexpr float kBodyY = 0.4f;         // design units: the line of shoulders and hips
 
-constexpr float kTorsoHalfSpan = 2.1f;  // design units from the middle to a shoulder's centre
-constexpr float kTorsoRadius = 1.9f;    // design units: half the depth of the chest
-constexpr float kHeadRadius = 1.9f;     // design units
-constexpr float kHeadForward = 0.25f;   // design units the head sits ahead of the shoulders
-constexpr float kHairBack = 0.95f;      // design units the hairline sits behind the head's middle
-constexpr float kNoseRadius = 0.5f;     // design units
+constexpr float kTorsoHalfSpan = 2.0f;  // design units from the middle to a shoulder's centre
+constexpr float kTorsoRadius = 2.25f;   // design units: half the depth of the chest
+constexpr float kHeadRadius = 2.45f;    // design units
+constexpr float kHeadForward = 0.3f;    // design units the head sits ahead of the shoulders
+constexpr float kHairBack = 1.15f;      // design units the hairline sits behind the head's middle
+constexpr float kNoseRadius = 0.6f;     // design units
 
-constexpr float kShoulderX = 3.25f;   // design units: where an arm hangs from
-constexpr float kHandX = 3.75f;       // design units
-constexpr float kArmRadius = 0.8f;    // design units
-constexpr float kHandRadius = 0.72f;  // design units
+constexpr float kShoulderX = 3.3f;    // design units: where an arm hangs from
+constexpr float kHandX = 3.7f;        // design units
+constexpr float kArmRadius = 0.85f;   // design units
+constexpr float kHandRadius = 0.85f;  // design units
 
 constexpr float kHipX = 1.3f;         // design units
 constexpr float kLegRadius = 0.85f;   // design units
-constexpr float kShoeHalfWidth = 0.8f;   // design units
-constexpr float kShoeHalfLength = 1.3f;  // design units
+constexpr float kShoeHalfWidth = 0.95f;  // design units
+constexpr float kShoeHalfLength = 1.5f;  // design units
 
-constexpr float kStandingFootY = -1.2f;  // design units ahead of the body line, toes just showing
+constexpr float kStandingFootY = -1.5f;  // design units ahead of the body line, toes just showing
 constexpr float kStandingHandY = 0.3f;   // design units
-constexpr float kStrideReach = 4.0f;     // design units a foot reaches ahead of or behind the hips
-constexpr float kArmReach = 2.4f;        // design units a hand swings
+constexpr float kStrideReach = 4.4f;     // design units a foot reaches ahead of or behind the hips
+constexpr float kArmReach = 2.6f;        // design units a hand swings
 constexpr float kShoulderTwist = 7.0f;   // degrees the shoulders turn with the arms
 constexpr float kTwoPi = 6.2831853f;
 
@@ -46,8 +46,8 @@ const Colour kSleeve = Rgb(0xd65a24);
 const Colour kTrousers = Rgb(0x4a5f8c);
 const Colour kShoe = Rgb(0xe4ded2);
 const Colour kSkin = Rgb(0xf2c39a);
-const Colour kHair = Rgb(0x5b3823);
-const Colour kHairLight = Rgb(0x82563a);
+const Colour kHair = Rgb(0x7a4a2a);
+const Colour kHairLight = Rgb(0xa8703f);
 
 namespace {
 

@@ -15,7 +15,7 @@ constexpr float kGridMinorSpacing = 32.0f;   // texels
 constexpr float kGridFineSpacing = 16.0f;    // texels
 constexpr float kGridMajorAlpha = 0.42f;
 constexpr float kGridMinorAlpha = 0.2f;
-constexpr float kGridFineAlpha = 0.05f;
+constexpr float kGridFineAlpha = 0.0f;
 constexpr int kPaperNoiseCells = 8;  // noise lattice cells per tile
 
 constexpr float kSlabSide = 64.0f;      // texels: two by two slabs per tile
@@ -36,6 +36,8 @@ constexpr float kGrainWidth = 2.5f;      // texels across the grain per noise ce
 constexpr int kGrainPeriod = 4096;       // noise cells before the grain repeats: never, here
 constexpr float kNailSide = 3.0f;        // texels; square, so that stretching keeps it plain
 constexpr float kNailInset = 6.0f;       // texels from the board's ends
+constexpr float kPreviewOpacity = 0.5f;  // the obstacle being placed, over what lies beneath
+constexpr float kPreviewPaleness = 0.35f;  // how far the preview's colours move toward its tint
 
 const Colour kObstaculoMatte = Rgb(0x2a1a0e);
 const Colour kBlueprint = Rgb(0x1b4b82);
@@ -50,6 +52,7 @@ const Colour kFrameWoodLight = Rgb(0xa86d35);
 const Colour kPlankWoodDark = Rgb(0xa06a35);
 const Colour kPlankWoodLight = Rgb(0xd39a58);
 const Colour kNail = Rgb(0x3b3530);
+const Colour kPreviewTint = Rgb(0xfff6e8);
 
 namespace {
 
@@ -192,11 +195,20 @@ Canvas DrawRunningBackground() {
     return canvas;
 }
 
-Canvas DrawObstaculo(float opacity) {
+Canvas DrawObstaculo() {
     Canvas canvas = MakeCanvas(kCrateSide, kCrateSide, kCrateRim);
     DrawPlanks(canvas);
     DrawBrace(canvas);
     DrawFrame(canvas);
-    for (Colour& c : canvas.pixels) c = {c.r * opacity, c.g * opacity, c.b * opacity, c.a * opacity};
+    return canvas;
+}
+
+// A pale ghost of the crate, so that it reads as not yet built over either background.
+Canvas DrawObstaculoPreview() {
+    Canvas canvas = DrawObstaculo();
+    for (Colour& c : canvas.pixels) {
+        const Colour pale = Mix(c, kPreviewTint, kPreviewPaleness);
+        c = {pale.r * kPreviewOpacity, pale.g * kPreviewOpacity, pale.b * kPreviewOpacity, kPreviewOpacity};
+    }
     return canvas;
 }

@@ -19,11 +19,11 @@ constexpr float kGoalBladeSweep = 62.0f;   // degrees from a blade's tip to its 
 constexpr float kGoalOutline = 1.8f;       // texels
 constexpr float kGoalHubRadius = 5.0f;     // texels
 
-constexpr float kRingRadius = 24.0f;  // texels
-constexpr float kRingSoftness = 3.2f; // texels: the ring's Gaussian width
+constexpr float kRingRadius = 23.5f;  // texels
+constexpr float kRingSoftness = 3.0f; // texels: the ring's Gaussian width
 constexpr float kRingPeak = 0.95f;    // opacity at the ring's middle
 constexpr float kRingFill = 0.14f;    // opacity of the disc inside the ring
-constexpr float kRingFade = 31.5f;    // texels: nothing beyond this radius, so the quad's edges vanish
+constexpr float kRingFade = 30.0f;    // texels: nothing beyond this radius, so the quad's edges vanish
 
 constexpr int kSelectionSide = 16;  // texels; only its edges are ever sampled
 

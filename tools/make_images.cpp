@@ -9,8 +9,6 @@
 #include "tools/art.h"
 #include "tools/tga_writer.h"
 
-constexpr float kPreviewOpacity = 0.5f;  // the obstacle being placed, over what lies beneath
-
 namespace {
 
 struct ImageRecipe {
@@ -40,9 +38,9 @@ ImageRecipe RecipeOf(int slot) {
         case 18:
             return {DrawGoal, TgaFormat::kRunLength32, kGoalMatte};
         case 19:
-            return {[] { return DrawObstaculo(1.0f); }, TgaFormat::kUncompressed16, none};
+            return {DrawObstaculo, TgaFormat::kUncompressed16, none};
         case 20:
-            return {[] { return DrawObstaculo(kPreviewOpacity); }, TgaFormat::kRunLength32, kObstaculoMatte};
+            return {DrawObstaculoPreview, TgaFormat::kRunLength32, kObstaculoMatte};
         case 21:
             return {DrawEditingBackground, TgaFormat::kUncompressed24, none};
         case 22:
