@@ -26,6 +26,7 @@ constexpr int kStoneNoiseCells = 8;     // noise lattice cells per tile
 constexpr float kStoneMottle = 0.09f;   // brightness spread of the mottling
 
 constexpr int kCrateSide = 128;      // texels
+constexpr View kCrateView{0.0f, 0.0f, static_cast<float>(kCrateSide), static_cast<float>(kCrateSide)};
 constexpr float kCrateEdge = 2.0f;   // texels of dark rim around the crate
 constexpr float kFrameWidth = 20.0f; // texels: the boards around the crate, rim included
 constexpr int kPlanks = 4;           // horizontal planks inside the frame
@@ -34,6 +35,12 @@ constexpr float kBraceHalfWidth = 8.0f;  // texels
 constexpr float kGrainLength = 40.0f;    // texels along the grain per noise cell
 constexpr float kGrainWidth = 2.5f;      // texels across the grain per noise cell
 constexpr int kGrainPeriod = 4096;       // noise cells before the grain repeats: never, here
+constexpr float kRingFrequency = 0.45f;  // radians per texel across the grain
+constexpr float kRingWobble = 9.0f;      // radians the growth lines bend with the streaks
+constexpr float kRingDarkness = 0.25f;   // how much a growth line darkens the wood
+constexpr float kBoardBevel = 2.5f;      // texels of lit or shaded rim on a board
+constexpr float kBoardLit = 0.18f;       // brightness added at a lit rim
+constexpr float kBoardShade = 0.25f;     // brightness taken at a shaded rim
 constexpr float kNailSide = 3.0f;        // texels; square, so that stretching keeps it plain
 constexpr float kNailInset = 6.0f;       // texels from the board's ends
 constexpr float kPreviewOpacity = 0.5f;  // the obstacle being placed, over what lies beneath
@@ -52,6 +59,7 @@ const Colour kFrameWoodLight = Rgb(0xa86d35);
 const Colour kPlankWoodDark = Rgb(0xa06a35);
 const Colour kPlankWoodLight = Rgb(0xd39a58);
 const Colour kNail = Rgb(0x3b3530);
+const Colour kNailGlint = Rgb(0x8a8580);
 const Colour kPreviewTint = Rgb(0xfff6e8);
 
 namespace {
@@ -106,29 +114,30 @@ Shader Grain(float grainDegrees, Colour dark, Colour light, uint32_t seed) {
     return [=](Point p) {
         const Point q = Rotate(p, -grainDegrees);
         const float streak = TileFractalNoise({q.x / kGrainLength, q.y / kGrainWidth}, kGrainPeriod, 3, seed);
-        const float rings = std::sin(q.y * 0.45f + streak * 9.0f) * 0.5f + 0.5f;
-        return Mix(dark, light, Clamp01(streak * 1.3f - 0.15f - rings * rings * 0.25f));
+        const float rings = std::sin(q.y * kRingFrequency + streak * kRingWobble) * 0.5f + 0.5f;
+        return Mix(dark, light, Clamp01(streak * 1.3f - 0.15f - rings * rings * kRingDarkness));
     };
 }
 
 // A board's own bevel: lit top and left rims, shaded bottom and right ones.
 Shader Bevelled(const Board& b, Shader wood) {
     return [=](Point p) {
-        const float size = 2.5f;  // texels of rim
-        const float lit = std::max(1.0f - (p.x - b.left) / size, 1.0f - (b.top - p.y) / size);
-        const float shaded = std::max(1.0f - (b.right - p.x) / size, 1.0f - (p.y - b.bottom) / size);
-        return Scale(wood(p), 1.0f + 0.18f * Clamp01(lit) - 0.25f * Clamp01(shaded));
+        const float lit = std::max(1.0f - (p.x - b.left) / kBoardBevel, 1.0f - (b.top - p.y) / kBoardBevel);
+        const float shaded =
+            std::max(1.0f - (b.right - p.x) / kBoardBevel, 1.0f - (p.y - b.bottom) / kBoardBevel);
+        return Scale(wood(p), 1.0f + kBoardLit * Clamp01(lit) - kBoardShade * Clamp01(shaded));
     };
 }
 
 void DrawBoard(Canvas& canvas, const Board& b, float grainDegrees, Colour dark, Colour light, uint32_t seed) {
-    FillShapeShaded(canvas, kTileView, BoardShape(b), Bevelled(b, Grain(grainDegrees, dark, light, seed)));
+    FillShapeShaded(canvas, kCrateView, BoardShape(b), Bevelled(b, Grain(grainDegrees, dark, light, seed)));
 }
 
 void DrawNail(Canvas& canvas, Point centre) {
-    FillShape(canvas, kTileView, RoundedBox(centre, kNailSide / 2, kNailSide / 2, 0.0f), kNail);
-    FillShape(canvas, kTileView, RoundedBox({centre.x - 0.5f, centre.y + 0.5f}, 0.75f, 0.75f, 0.0f),
-              Rgb(0x8a8580));
+    FillShape(canvas, kCrateView, RoundedBox(centre, kNailSide / 2, kNailSide / 2, 0.0f), kNail);
+    // A glint on the head's top-left quarter.
+    const float glint = kNailSide / 4;
+    FillShape(canvas, kCrateView, RoundedBox({centre.x - glint, centre.y + glint}, glint, glint, 0.0f), kNailGlint);
 }
 
 void DrawPlanks(Canvas& canvas) {
@@ -149,35 +158,33 @@ void DrawBrace(Canvas& canvas) {
     const Shape band = Polygon({{a + d, a - d}, {b + d, b - d}, {b - d, b + d}, {a - d, a + d}});
     const Shape inside = RoundedBox({kCrateSide / 2.0f, kCrateSide / 2.0f}, kCrateSide / 2.0f - kFrameWidth,
                                     kCrateSide / 2.0f - kFrameWidth, 0.0f);
-    FillShape(canvas, kTileView, Intersect(band, inside), kCrateRim, 1.0f);
-    FillShapeShaded(canvas, kTileView, Intersect(Grown(band, -kBoardGap), inside),
+    FillShape(canvas, kCrateView, Intersect(band, inside), kCrateRim, 1.0f);
+    FillShapeShaded(canvas, kCrateView, Intersect(Grown(band, -kBoardGap), inside),
                     Grain(45, kFrameWoodDark, kFrameWoodLight, 60));
 }
 
+// Two upright boards the full height of the crate, two level ones between them, and a pair of
+// nails at the ends of each board.
 void DrawFrame(Canvas& canvas) {
     const float far = kCrateSide - kCrateEdge;
     const float inner = kCrateSide - kFrameWidth;
-    const Board boards[] = {
-        {kCrateEdge - kBoardGap, kCrateEdge - kBoardGap, kFrameWidth, far + kBoardGap},  // left
-        {inner, kCrateEdge - kBoardGap, far + kBoardGap, far + kBoardGap},               // right
-        {kFrameWidth, kCrateEdge - kBoardGap, inner, kFrameWidth},                       // bottom
-        {kFrameWidth, inner, inner, far + kBoardGap},                                    // top
-    };
-    for (int i = 0; i < 4; ++i) {
-        const bool upright = i < 2;
-        DrawBoard(canvas, boards[i], upright ? 90.0f : 0.0f, kFrameWoodDark, kFrameWoodLight,
-                  70 + static_cast<uint32_t>(i));
+    const float low = kCrateEdge - kBoardGap;
+    const float high = far + kBoardGap;
+    DrawBoard(canvas, {low, low, kFrameWidth, high}, 90, kFrameWoodDark, kFrameWoodLight, 70);
+    DrawBoard(canvas, {inner, low, high, high}, 90, kFrameWoodDark, kFrameWoodLight, 71);
+    DrawBoard(canvas, {kFrameWidth, low, inner, kFrameWidth}, 0, kFrameWoodDark, kFrameWoodLight, 72);
+    DrawBoard(canvas, {kFrameWidth, inner, inner, high}, 0, kFrameWoodDark, kFrameWoodLight, 73);
+
+    const float boardMiddle = kFrameWidth / 2 + kCrateEdge / 2;
+    const float nearEnd = kFrameWidth / 2;
+    const float farEnd = kCrateSide - kFrameWidth / 2;
+    for (const float end : {nearEnd, farEnd}) {
+        DrawNail(canvas, {boardMiddle, end});                // left board
+        DrawNail(canvas, {kCrateSide - boardMiddle, end});   // right board
     }
-    for (const Board& b : boards) {
-        const bool upright = b.top - b.bottom > b.right - b.left;
-        const Point mid{(b.left + b.right) / 2, (b.bottom + b.top) / 2};
-        if (upright) {
-            DrawNail(canvas, {mid.x, b.bottom + kNailInset + kFrameWidth / 2});
-            DrawNail(canvas, {mid.x, b.top - kNailInset - kFrameWidth / 2});
-        } else {
-            DrawNail(canvas, {b.left + kNailInset, mid.y});
-            DrawNail(canvas, {b.right - kNailInset, mid.y});
-        }
+    for (const float end : {kFrameWidth + kNailInset, inner - kNailInset}) {
+        DrawNail(canvas, {end, boardMiddle});                // bottom board
+        DrawNail(canvas, {end, kCrateSide - boardMiddle});   // top board
     }
 }
 

@@ -194,13 +194,6 @@ Shape Grown(Shape a, float amount) {
     return [a = std::move(a), amount](Point p) { return a(p) - amount; };
 }
 
-Shape Turned(Shape a, Point pivot, float degrees) {
-    return [a = std::move(a), pivot, degrees](Point p) {
-        const Point q = Rotate(Sub(p, pivot), -degrees);
-        return a({q.x + pivot.x, q.y + pivot.y});
-    };
-}
-
 float TileNoise(Point p, int period, uint32_t seed) {
     const float fx = std::floor(p.x);
     const float fy = std::floor(p.y);

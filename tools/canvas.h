@@ -77,7 +77,6 @@ Shape Union(Shape a, Shape b);
 Shape Intersect(Shape a, Shape b);
 Shape Subtract(Shape a, Shape b);
 Shape Grown(Shape a, float amount);
-Shape Turned(Shape a, Point pivot, float degrees);
 
 // Value noise that repeats every `period` lattice cells in both directions, 0 to 1. The same
 // seed and point give the same value on every run.
