@@ -19,6 +19,11 @@ constexpr float kHeadRadius = 2.45f;    // design units
 constexpr float kHeadForward = 0.3f;    // design units the head sits ahead of the shoulders
 constexpr float kHairBack = 1.15f;      // design units the hairline sits behind the head's middle
 constexpr float kNoseRadius = 0.6f;     // design units
+constexpr float kHairVolume = 0.2f;     // design units the hair's outline bulges past the head's
+constexpr Point kCrownOffset{-0.5f, 0.6f};  // design units from the head's middle: the lit crown
+constexpr float kCrownSpread = 0.8f;  // of the head's radius: how far the crown's light reaches
+constexpr float kShirtRim = 0.45f;   // of the torso's half depth: the shaded band along its rim
+constexpr float kShirtSheen = 0.45f; // strength of the light along the torso's middle
 
 constexpr float kShoulderX = 3.3f;    // design units: where an arm hangs from
 constexpr float kHandX = 3.7f;        // design units
@@ -101,7 +106,7 @@ Shape Nose() { return Circle({0.0f, HeadCentre().y - kHeadRadius}, kNoseRadius);
 
 Shape Hair() {
     const Point c = HeadCentre();
-    return Intersect(Circle(c, kHeadRadius), Circle({c.x, c.y + kHairBack}, kHeadRadius + 0.2f));
+    return Intersect(Circle(c, kHeadRadius), Circle({c.x, c.y + kHairBack}, kHeadRadius + kHairVolume));
 }
 
 Shape Silhouette(const Pose& pose) {
@@ -131,14 +136,14 @@ void DrawArms(Canvas& canvas, const Pose& pose) {
     }
 }
 
-// Rounded shading: lit toward the top of the head, darker toward the torso's rim.
+// Rounded shading: lit along the middle, darker toward the rim.
 void DrawTorso(Canvas& canvas, const Pose& pose) {
     const Shape torso = Torso(pose.twist);
     FillShape(canvas, kSpriteView, torso, kOutlineColour, kInnerOutline);
     FillShapeShaded(canvas, kSpriteView, torso, [&](Point p) {
         const float depth = Clamp01(-torso(p) / kTorsoRadius);
-        const Colour body = Mix(kShirtShade, kShirt, SmoothStep(0.0f, 0.45f, depth));
-        const float sheen = SmoothStep(0.55f, 1.0f, depth) * 0.45f;
+        const Colour body = Mix(kShirtShade, kShirt, SmoothStep(0.0f, kShirtRim, depth));
+        const float sheen = SmoothStep(1.0f - kShirtRim, 1.0f, depth) * kShirtSheen;
         return Mix(body, kShirtLight, sheen);
     });
 }
@@ -147,8 +152,8 @@ void DrawHead(Canvas& canvas) {
     DrawOutlined(canvas, Union(Head(), Nose()), kSkin);
     const Point c = HeadCentre();
     FillShapeShaded(canvas, kSpriteView, Hair(), [&](Point p) {
-        const float toCrown = Length(Sub(p, {c.x - 0.5f, c.y + 0.6f})) / kHeadRadius;
-        return Mix(kHairLight, kHair, SmoothStep(0.0f, 0.8f, toCrown));
+        const float toCrown = Length(Sub(p, {c.x + kCrownOffset.x, c.y + kCrownOffset.y})) / kHeadRadius;
+        return Mix(kHairLight, kHair, SmoothStep(0.0f, kCrownSpread, toCrown));
     });
 }
 

@@ -9,6 +9,9 @@ constexpr float kFaceHalfSide = 28.5f;  // texels
 constexpr float kFaceRadius = 9.0f;     // texels at the corners of the face
 constexpr float kFaceRim = 1.5f;        // texels of dark rim around the face
 constexpr float kFaceGloss = 3.0f;      // texels of lit rim along the face's top
+constexpr float kGlossFrom = 0.35f;     // of the button's height: where the lit rim begins
+constexpr float kLitGloss = 0.55f;      // strength of the lit rim on a lit button
+constexpr float kUnlitGloss = 0.18f;    // and on an unlit one
 
 constexpr int kMarkSide = 64;  // texels; the screen shows about 31 pixels
 constexpr View kMarkView{-32.0f, -32.0f, 32.0f, 32.0f};
@@ -16,13 +19,17 @@ constexpr int kGoalBlades = 4;
 constexpr float kGoalRadius = 27.0f;       // texels from the centre to a blade's tip
 constexpr float kGoalBladeBack = 0.58f;    // of the radius: where a blade's trailing corner lies
 constexpr float kGoalBladeSweep = 62.0f;   // degrees from a blade's tip to its trailing corner
-constexpr float kGoalOutline = 1.8f;       // texels
+constexpr float kGoalOutline = 1.8f;       // texels round the whole pinwheel
+constexpr float kGoalSeam = 0.9f;          // texels of dark line between blades
+constexpr float kGoalBladeInset = 0.55f;   // texels each blade's colour stops short of its edge
+constexpr float kGoalHubRim = 1.1f;        // texels
 constexpr float kGoalHubRadius = 5.0f;     // texels
 
 constexpr float kRingRadius = 23.5f;  // texels
 constexpr float kRingSoftness = 3.0f; // texels: the ring's Gaussian width
 constexpr float kRingPeak = 0.95f;    // opacity at the ring's middle
 constexpr float kRingFill = 0.14f;    // opacity of the disc inside the ring
+constexpr float kRingFadeFrom = 28.0f; // texels: where the ring starts fading out
 constexpr float kRingFade = 30.0f;    // texels: nothing beyond this radius, so the quad's edges vanish
 
 constexpr int kSelectionSide = 16;  // texels; only its edges are ever sampled
@@ -42,7 +49,9 @@ const Colour kGoalWhite = Rgb(0xf7f4ee);
 const Colour kGoalHub = Rgb(0xffc21a);
 const Colour kHighlightCore = Rgb(0xc8fbff);
 const Colour kSelectionColour = Rgb(0x33f0ff);
+const Colour kGlossColour = Rgb(0xffffff);
 
+// Icons are drawn in the button's texels, centred on (32, 32).
 namespace {
 
 Shape PersonIcon() {
@@ -91,9 +100,9 @@ void DrawFace(Canvas& canvas, bool lit) {
     FillShape(canvas, kButtonView, face, kFaceRimColour, kFaceRim);
     FillShapeShaded(canvas, kButtonView, face, [&](Point p) {
         const Colour body = Mix(bottom, top, p.y / kButtonSide);
-        const float towardTop = SmoothStep(0.35f, 0.95f, p.y / kButtonSide);
+        const float towardTop = SmoothStep(kGlossFrom, 1.0f, p.y / kButtonSide);
         const float gloss = towardTop * (1.0f - Clamp01(-face(p) / kFaceGloss));
-        return Mix(body, Rgb(0xffffff), gloss * (lit ? 0.55f : 0.18f));
+        return Mix(body, kGlossColour, gloss * (lit ? kLitGloss : kUnlitGloss));
     });
 }
 
@@ -123,10 +132,10 @@ Canvas DrawGoal() {
     for (int i = 0; i < kGoalBlades; ++i) all = Union(all, GoalBlade(i));
     FillShape(canvas, kMarkView, all, kGoalMatte, kGoalOutline);
     for (int i = 0; i < kGoalBlades; ++i) {
-        FillShape(canvas, kMarkView, GoalBlade(i), kGoalMatte, kGoalOutline * 0.5f);
-        FillShape(canvas, kMarkView, Grown(GoalBlade(i), -kGoalOutline * 0.3f), i % 2 == 0 ? kGoalRed : kGoalWhite);
+        FillShape(canvas, kMarkView, GoalBlade(i), kGoalMatte, kGoalSeam);
+        FillShape(canvas, kMarkView, Grown(GoalBlade(i), -kGoalBladeInset), i % 2 == 0 ? kGoalRed : kGoalWhite);
     }
-    FillShape(canvas, kMarkView, Circle({0.0f, 0.0f}, kGoalHubRadius), kGoalMatte, kGoalOutline * 0.6f);
+    FillShape(canvas, kMarkView, Circle({0.0f, 0.0f}, kGoalHubRadius), kGoalMatte, kGoalHubRim);
     FillShape(canvas, kMarkView, Circle({0.0f, 0.0f}, kGoalHubRadius), kGoalHub);
     return canvas;
 }
@@ -138,7 +147,7 @@ Canvas DrawHighlight() {
         const float off = (r - kRingRadius) / kRingSoftness;
         const float ring = kRingPeak * std::exp(-off * off);
         const float fill = r < kRingRadius ? kRingFill : 0.0f;
-        const float fade = 1.0f - SmoothStep(kRingRadius + 1.5f * kRingSoftness, kRingFade, r);
+        const float fade = 1.0f - SmoothStep(kRingFadeFrom, kRingFade, r);
         const float alpha = std::max(ring, fill) * fade;
         Colour c = Mix(kHighlightMatte, kHighlightCore, Clamp01(ring));
         c.a = alpha;
