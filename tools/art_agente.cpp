@@ -69,7 +69,7 @@ struct Pose {
 Pose PoseOf(int pose) {
     if (pose == 0) return {kStandingFootY, kStandingFootY, kStandingHandY, kStandingHandY, 0.0f};
     const float phase = kTwoPi * static_cast<float>(pose - 1) / static_cast<float>(kWalkingPoses);
-    const float swing = std::sin(phase);
+    const float swing = Sine(phase);
     // The left foot leads while the right arm does, and the shoulders turn with the arms.
     return {kBodyY - swing * kStrideReach, kBodyY + swing * kStrideReach, kBodyY + swing * kArmReach,
             kBodyY - swing * kArmReach, -swing * kShoulderTwist};

@@ -114,7 +114,7 @@ Shader Grain(float grainDegrees, Colour dark, Colour light, uint32_t seed) {
     return [=](Point p) {
         const Point q = Rotate(p, -grainDegrees);
         const float streak = TileFractalNoise({q.x / kGrainLength, q.y / kGrainWidth}, kGrainPeriod, 3, seed);
-        const float rings = std::sin(q.y * kRingFrequency + streak * kRingWobble) * 0.5f + 0.5f;
+        const float rings = Sine(q.y * kRingFrequency + streak * kRingWobble) * 0.5f + 0.5f;
         return Mix(dark, light, Clamp01(streak * 1.3f - 0.15f - rings * rings * kRingDarkness));
     };
 }

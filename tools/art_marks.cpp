@@ -145,7 +145,7 @@ Canvas DrawHighlight() {
     FillShader(canvas, kMarkView, [](Point p) {
         const float r = Length(p);
         const float off = (r - kRingRadius) / kRingSoftness;
-        const float ring = kRingPeak * std::exp(-off * off);
+        const float ring = kRingPeak * Exponential(-off * off);
         const float fill = r < kRingRadius ? kRingFill : 0.0f;
         const float fade = 1.0f - SmoothStep(kRingFadeFrom, kRingFade, r);
         const float alpha = std::max(ring, fill) * fade;

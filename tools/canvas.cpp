@@ -5,7 +5,11 @@
 #include <utility>
 
 constexpr int kSamplesPerSide = 8;  // samples per pixel along each axis: 64 per pixel
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kDegreesToRadians = static_cast<float>(kPi / 180.0);
+constexpr int kSineTerms = 12;        // Taylor terms after reduction to [−π, π]: error below 1e-12
+constexpr int kExponentHalvings = 10; // e^x = (e^(x / 1024))^1024
+constexpr int kExponentTerms = 8;     // Taylor terms for the small remainder
 
 namespace {
 
@@ -117,9 +121,35 @@ float SmoothStep(float edge0, float edge1, float v) {
 
 float Length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
+float Sine(float radians) {
+    const double turns = std::floor(static_cast<double>(radians) / (2 * kPi) + 0.5);
+    const double x = static_cast<double>(radians) - turns * 2 * kPi;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n < kSineTerms; ++n) {
+        term *= -x * x / static_cast<double>((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return static_cast<float>(sum);
+}
+
+float Cosine(float radians) { return Sine(static_cast<float>(static_cast<double>(radians) + kPi / 2)); }
+
+float Exponential(float x) {
+    const double small = static_cast<double>(x) / static_cast<double>(1 << kExponentHalvings);
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n < kExponentTerms; ++n) {
+        term *= small / n;
+        sum += term;
+    }
+    for (int i = 0; i < kExponentHalvings; ++i) sum *= sum;
+    return static_cast<float>(sum);
+}
+
 Point Rotate(Point p, float degrees) {
-    const float c = std::cos(degrees * kDegreesToRadians);
-    const float s = std::sin(degrees * kDegreesToRadians);
+    const float c = Cosine(degrees * kDegreesToRadians);
+    const float s = Sine(degrees * kDegreesToRadians);
     return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 

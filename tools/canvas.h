@@ -64,6 +64,12 @@ Colour Scale(Colour c, float factor);  // brighter above 1, darker below; alpha 
 float Clamp01(float v);
 float SmoothStep(float edge0, float edge1, float v);
 float Length(Point p);
+// Sine, cosine and e^x from plain arithmetic: the maths library's results, and the compiler's
+// folding of calls with constant arguments, may differ in the last bit between builds, and the
+// images must not.
+float Sine(float radians);
+float Cosine(float radians);
+float Exponential(float x);
 Point Rotate(Point p, float degrees);
 Point Sub(Point a, Point b);
 
