@@ -2,6 +2,8 @@
 // can load, and each fit for how the renderer draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ namespace {
 // mipmap level the program shows sprites and marks at, so wrap-around filtering at the quad's
 // edges picks up nothing.
 constexpr int kClearBorder = 2;
-constexpr int kLitBrighterBy = 60;  // mean brightness, 0 to 255, of a lit button over its unlit one
+constexpr double kLitBrighterBy = 64;  // median luma, 0 to 255, of a lit button over its unlit one
 
 struct ImageDeleter {
     void operator()(TgaImage* image) const { FreeTGA(image); }
@@ -33,14 +35,17 @@ const uint8_t* Texel(const TgaImage& image, int x, int y) {
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-double MeanBrightness(const TgaImage& image) {
-    double sum = 0;
+// The brightness most of the picture has: the median luma, 0 to 255. A button's face covers
+// most of it, so an icon drawn dark on a bright face does not count against the face.
+double MedianLuma(const TgaImage& image) {
+    std::vector<double> luma;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* t = Texel(image, x, y);
-            sum += (t[0] + t[1] + t[2]) / 3.0;
+            luma.push_back(0.299 * t[0] + 0.587 * t[1] + 0.114 * t[2]);
         }
-    return sum / (image.width * image.height);
+    std::nth_element(luma.begin(), luma.begin() + static_cast<std::ptrdiff_t>(luma.size() / 2), luma.end());
+    return luma[luma.size() / 2];
 }
 
 // Slots whose pictures need an alpha channel: sprites, marks, the preview and the box colour.
@@ -128,7 +133,7 @@ TEST(ImagesTest, LitButtonsAreClearlyBrighterThanUnlitOnes) {
         const Image unlit = LoadSlot(ButtonSlot(button, 0));
         ASSERT_NE(lit, nullptr);
         ASSERT_NE(unlit, nullptr);
-        EXPECT_GT(MeanBrightness(*lit), MeanBrightness(*unlit) + kLitBrighterBy) << "button " << button;
+        EXPECT_GT(MedianLuma(*lit), MedianLuma(*unlit) + kLitBrighterBy) << "button " << button;
     }
 }
 
