@@ -1,5 +1,6 @@
 // The agent sprite: a person seen from above, walking toward the bottom of the image.
-#include <cmath>
+#include <algorithm>
+#include <utility>
 
 #include "tools/art.h"
 
@@ -34,6 +35,7 @@ constexpr float kHipX = 1.3f;         // design units
 constexpr float kLegRadius = 0.85f;   // design units
 constexpr float kShoeHalfWidth = 0.95f;  // design units
 constexpr float kShoeHalfLength = 1.5f;  // design units
+constexpr float kLiftedFootGrowth = 0.15f;  // how much larger a foot looks at the top of its swing
 
 constexpr float kStandingFootY = -1.5f;  // design units ahead of the body line, toes just showing
 constexpr float kStandingHandY = 0.3f;   // design units
@@ -56,23 +58,33 @@ const Colour kHairLight = Rgb(0xa8703f);
 
 namespace {
 
-// Where the moving parts are, along the walking direction (negative is ahead). Left and right
-// as the image shows them.
+// Where one side's foot and hand are, along the walking direction (negative is ahead).
+struct Limbs {
+    float footY;
+    float footLift;  // 0 on the ground to 1 at the top of its swing
+    float handY;
+};
+
+// Left and right as the image shows them.
 struct Pose {
-    float leftFootY;
-    float rightFootY;
-    float leftHandY;
-    float rightHandY;
-    float twist;  // degrees, counter-clockwise as seen
+    Limbs left;
+    Limbs right;
+    float twist;  // degrees the shoulders are turned, counter-clockwise as seen
 };
 
 Pose PoseOf(int pose) {
-    if (pose == 0) return {kStandingFootY, kStandingFootY, kStandingHandY, kStandingHandY, 0.0f};
+    if (pose == 0) {
+        const Limbs standing{kStandingFootY, 0.0f, kStandingHandY};
+        return {standing, standing, 0.0f};
+    }
     const float phase = kTwoPi * static_cast<float>(pose - 1) / static_cast<float>(kWalkingPoses);
     const float swing = Sine(phase);
-    // The left foot leads while the right arm does, and the shoulders turn with the arms.
-    return {kBodyY - swing * kStrideReach, kBodyY + swing * kStrideReach, kBodyY + swing * kArmReach,
-            kBodyY - swing * kArmReach, -swing * kShoulderTwist};
+    // The foot on its way forward is off the ground, so it looks a little larger from above.
+    const float forward = Cosine(phase);
+    // The left foot leads while the right hand does, and the shoulders turn with the arms.
+    const Limbs left{kBodyY - swing * kStrideReach, std::max(0.0f, forward), kBodyY + swing * kArmReach};
+    const Limbs right{kBodyY + swing * kStrideReach, std::max(0.0f, -forward), kBodyY - swing * kArmReach};
+    return {left, right, -swing * kShoulderTwist};
 }
 
 Point Body(Point p, float twist) {
@@ -84,7 +96,10 @@ Shape Leg(float side, float footY) {
     return Capsule({side * kHipX, kBodyY}, {side * kHipX, footY}, kLegRadius);
 }
 
-Shape Shoe(float side, float footY) { return Ellipse({side * kHipX, footY}, kShoeHalfWidth, kShoeHalfLength); }
+Shape Shoe(float side, float footY, float lift) {
+    const float scale = 1.0f + lift * kLiftedFootGrowth;
+    return Ellipse({side * kHipX, footY}, kShoeHalfWidth * scale, kShoeHalfLength * scale);
+}
 
 Shape Arm(float side, float handY, float twist) {
     return Capsule(Body({side * kShoulderX, kBodyY}, twist), Body({side * kHandX, handY}, twist), kArmRadius);
@@ -109,12 +124,15 @@ Shape Hair() {
     return Intersect(Circle(c, kHeadRadius), Circle({c.x, c.y + kHairBack}, kHeadRadius + kHairVolume));
 }
 
+// One side's leg, foot, arm and hand.
+Shape SideLimbs(float side, const Limbs& limbs, float twist) {
+    const Shape leg = Union(Leg(side, limbs.footY), Shoe(side, limbs.footY, limbs.footLift));
+    return Union(leg, Union(Arm(side, limbs.handY, twist), Hand(side, limbs.handY, twist)));
+}
+
 Shape Silhouette(const Pose& pose) {
-    Shape s = Union(Torso(pose.twist), Union(Head(), Nose()));
-    s = Union(s, Union(Leg(-1, pose.leftFootY), Leg(1, pose.rightFootY)));
-    s = Union(s, Union(Shoe(-1, pose.leftFootY), Shoe(1, pose.rightFootY)));
-    s = Union(s, Union(Arm(-1, pose.leftHandY, pose.twist), Arm(1, pose.rightHandY, pose.twist)));
-    return Union(s, Union(Hand(-1, pose.leftHandY, pose.twist), Hand(1, pose.rightHandY, pose.twist)));
+    const Shape body = Union(Torso(pose.twist), Union(Head(), Nose()));
+    return Union(body, Union(SideLimbs(-1, pose.left, pose.twist), SideLimbs(1, pose.right, pose.twist)));
 }
 
 void DrawOutlined(Canvas& canvas, const Shape& shape, Colour fill) {
@@ -123,16 +141,16 @@ void DrawOutlined(Canvas& canvas, const Shape& shape, Colour fill) {
 }
 
 void DrawLegs(Canvas& canvas, const Pose& pose) {
-    for (const auto& [side, footY] : {std::pair{-1.0f, pose.leftFootY}, std::pair{1.0f, pose.rightFootY}}) {
-        DrawOutlined(canvas, Leg(side, footY), kTrousers);
-        DrawOutlined(canvas, Shoe(side, footY), kShoe);
+    for (const auto& [side, limbs] : {std::pair{-1.0f, pose.left}, std::pair{1.0f, pose.right}}) {
+        DrawOutlined(canvas, Leg(side, limbs.footY), kTrousers);
+        DrawOutlined(canvas, Shoe(side, limbs.footY, limbs.footLift), kShoe);
     }
 }
 
 void DrawArms(Canvas& canvas, const Pose& pose) {
-    for (const auto& [side, handY] : {std::pair{-1.0f, pose.leftHandY}, std::pair{1.0f, pose.rightHandY}}) {
-        DrawOutlined(canvas, Arm(side, handY, pose.twist), kSleeve);
-        DrawOutlined(canvas, Hand(side, handY, pose.twist), kSkin);
+    for (const auto& [side, limbs] : {std::pair{-1.0f, pose.left}, std::pair{1.0f, pose.right}}) {
+        DrawOutlined(canvas, Arm(side, limbs.handY, pose.twist), kSleeve);
+        DrawOutlined(canvas, Hand(side, limbs.handY, pose.twist), kSkin);
     }
 }
 
