@@ -14,9 +14,9 @@ constexpr float kOutline = 0.6f;       // design units around the silhouette
 constexpr float kInnerOutline = 0.45f; // design units between overlapping parts
 constexpr float kBodyY = 0.4f;         // design units: the line of shoulders and hips
 
-constexpr float kTorsoHalfSpan = 2.0f;  // design units from the middle to a shoulder's centre
-constexpr float kTorsoRadius = 2.25f;   // design units: half the depth of the chest
-constexpr float kHeadRadius = 2.45f;    // design units
+constexpr float kTorsoHalfSpan = 2.1f;   // design units from the middle to a shoulder's centre
+constexpr float kTorsoRadius = 2.45f;   // design units: half the depth of the chest
+constexpr float kHeadRadius = 2.6f;     // design units
 constexpr float kHeadForward = 0.3f;    // design units the head sits ahead of the shoulders
 constexpr float kHairBack = 1.15f;      // design units the hairline sits behind the head's middle
 constexpr float kNoseRadius = 0.6f;     // design units
@@ -26,10 +26,10 @@ constexpr float kCrownSpread = 0.8f;  // of the head's radius: how far the crown
 constexpr float kShirtRim = 0.45f;   // of the torso's half depth: the shaded band along its rim
 constexpr float kShirtSheen = 0.45f; // strength of the light along the torso's middle
 
-constexpr float kShoulderX = 3.3f;    // design units: where an arm hangs from
-constexpr float kHandX = 3.7f;        // design units
-constexpr float kArmRadius = 0.85f;   // design units
-constexpr float kHandRadius = 0.85f;  // design units
+constexpr float kShoulderX = 3.5f;    // design units: where an arm hangs from
+constexpr float kHandX = 3.8f;        // design units
+constexpr float kArmRadius = 0.8f;    // design units
+constexpr float kHandRadius = 0.82f;  // design units
 
 constexpr float kHipX = 1.3f;         // design units
 constexpr float kLegRadius = 0.85f;   // design units
