@@ -1,4 +1,9 @@
 // The potential-field step that moves every agent by one frame.
 #pragma once
 
+// Refreshes maxStep from fps, then moves each agent in list order, in place, by its goal pull,
+// the other agents' pushes and the pushes of each obstacle's nearest edge, limited to maxStep.
+// A term that is not finite (at distance 0, or with an infinite factor) or that would make the
+// sum overflow is left out, so positions stay finite. A step of length 0 keeps the heading.
+// While fps is 0 (or below) nobody moves: the limit would be infinite.
 void StepSimulation();

@@ -36,3 +36,86 @@ TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kLeft = 1;  // X's button numbers
+constexpr int kRight = 3;
+constexpr int kToolbarY = 610;  // pixels, well inside the buttons
+constexpr int kAgenteButtonX = 258;
+constexpr int kObstaculoButtonX = 320;
+constexpr int kRunButtonX = 380;
+
+// Two agents standing on their own goals, so that nothing moves them: A at world (-1, -1), not
+// selected; B at world (1, 1), selected. Ends in run mode.
+class TwoStandingAgentsTest : public e2e::ProgramTest {
+   protected:
+    static constexpr double kAx = -1, kAy = -1, kBx = 1, kBy = 1;
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        session->Click(kLeft, kRunButtonX, kToolbarY);
+        session->Click(kRight, 160, 480);  // the goal at A's place
+        session->Click(kLeft, kAgenteButtonX, kToolbarY);
+        session->Click(kLeft, 160, 480);  // A
+        session->Click(kLeft, kRunButtonX, kToolbarY);
+        session->Click(kLeft, 10, 10);  // a box around nothing deselects A
+        session->Click(kLeft, 20, 20);
+        session->Click(kRight, 480, 160);  // the goal at B's place, given to nobody
+        session->Click(kLeft, kAgenteButtonX, kToolbarY);
+        session->Click(kLeft, 480, 160);  // B, selected
+        session->Click(kLeft, kRunButtonX, kToolbarY);
+    }
+
+    // The faint push between the agents turns them, so look where no turn of the sprite reaches
+    // (it spans 0.117 from its centre) but the highlight does: near its corners.
+    static bool Highlighted(const Picture& p, double x, double y) {
+        return SlotAtWorld(p, x + 0.09, y + 0.09) == 22 && SlotAtWorld(p, x - 0.09, y - 0.09) == 22;
+    }
+};
+
+TEST_F(TwoStandingAgentsTest, RunModeShowsTheGroundAndStandingSpritesHighlightedOnlyWhenSelected) {
+    const auto shown = session->WaitForPicture([&](const Picture& p) {
+        return SlotAtWorld(p, 0, 1.5) == 11 && SlotAtWorld(p, kAx, kAy) == 0 && SlotAtWorld(p, kBx, kBy) == 0 &&
+               Highlighted(p, kBx, kBy);
+    });
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_FALSE(Highlighted(*shown, kAx, kAy));
+    EXPECT_EQ(SlotAtWorld(*shown, kAx + 0.09, kAy + 0.09), 11);
+}
+
+TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEditing) {
+    session->Click(kRight, 320, 160);  // B, selected, heads for world (0, 1)
+    const auto walking = session->WaitForPicture([&](const Picture& p) {
+        for (int x = 340; x < 560; ++x) {
+            const int slot = SlotOf(p.At(x, e2e::WorldToPixelY(1)));
+            if (slot >= 1 && slot <= 10) return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(walking.has_value()) << "no walking image on B's way";
+    EXPECT_EQ(SlotAtWorld(*walking, kAx, kAy), 0);
+
+    session->Click(kLeft, kAgenteButtonX, kToolbarY);
+    const auto editing = session->WaitForPicture([&](const Picture& p) {
+        if (SlotAtWorld(p, 0, 1.5) != 21) return false;
+        for (int x = 0; x < 640; ++x) {
+            const int slot = SlotOf(p.At(x, e2e::WorldToPixelY(1)));
+            if (slot >= 1 && slot <= 10) return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(editing.has_value()) << "a walking image while editing";
+}
+
+TEST_F(TwoStandingAgentsTest, ObstacleCoversTheAgentBeneathIt) {
+    session->Click(kLeft, kObstaculoButtonX, kToolbarY);
+    session->Click(kLeft, 140, 460);
+    session->Click(kLeft, 180, 500);
+    const auto shown = session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == 19; });
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(SlotAtWorld(*shown, kBx, kBy), 0);
+}
+
+}  // namespace

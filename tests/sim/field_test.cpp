@@ -1,0 +1,86 @@
+// The field's factors: the products that stand in for pow give the same floats as pow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "sim/field.h"
+
+namespace {
+
+float FromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+uint32_t BitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+double NextDouble(double q, int steps) {
+    for (int i = 0; i < steps; ++i) q = std::nextafter(q, std::numeric_limits<double>::infinity());
+    for (int i = 0; i > steps; --i) q = std::nextafter(q, -std::numeric_limits<double>::infinity());
+    return q;
+}
+
+TEST(FieldFactorTest, EqualsPowOverEveryThirtySeventhFloatFromAMillionthToTenThousand) {
+    bool productsDifferFromPow = false;  // in double: else this test could not fail
+    for (uint32_t bits = BitsOf(1e-6f); bits < BitsOf(1e4f); bits += 37) {
+        const float d = FromBits(bits);
+        const double agentPow = kAgentGain / std::pow(d, kAgentExponent);
+        const double edgePow = kEdgeGain / std::pow(d, kEdgeExponent);
+        ASSERT_EQ(BitsOf(AgentFactor(d)), BitsOf(static_cast<float>(agentPow))) << d;
+        ASSERT_EQ(BitsOf(EdgeFactor(d)), BitsOf(static_cast<float>(edgePow))) << d;
+        productsDifferFromPow |= kEdgeGain / (FourthPower(d) * d) != edgePow;
+    }
+    EXPECT_TRUE(productsDifferFromPow);
+}
+
+TEST(FieldFactorTest, EqualsPowAtTheEndsOfTheRange) {
+    const float distances[] = {0,
+                               std::numeric_limits<float>::denorm_min(),
+                               1e-30f,
+                               1e-12f,
+                               5.9e-12f,
+                               std::numeric_limits<float>::min(),
+                               1e7f,
+                               1e30f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::infinity()};
+    for (float d : distances) {
+        EXPECT_EQ(BitsOf(AgentFactor(d)), BitsOf(static_cast<float>(kAgentGain / std::pow(d, 4.0))))
+            << d;
+        EXPECT_EQ(BitsOf(EdgeFactor(d)), BitsOf(static_cast<float>(kEdgeGain / std::pow(d, 5.0))))
+            << d;
+    }
+    EXPECT_TRUE(std::isnan(AgentFactor(std::nanf(""))));
+}
+
+TEST(FieldFactorTest, GoalFactorIsTheGainTimesTheDistanceToTheOneAndAHalf) {
+    EXPECT_EQ(GoalFactor(0), 0.0f);
+    EXPECT_EQ(GoalFactor(1), 0.01f);
+    EXPECT_EQ(GoalFactor(4), 0.08f);
+    EXPECT_NEAR(GoalFactor(0.5f), 0.00354, 1e-5);
+}
+
+TEST(NearFloatRoundingEdgeTest, FlagsQuotientsWhoseLastBitsCouldDecideTheFloat) {
+    const float f = 0.004f;
+    const double midpoint = (static_cast<double>(f) + std::nextafter(f, 1.0f)) / 2;
+    for (int steps : {-64, -3, -1, 0, 1, 3, 64}) {
+        EXPECT_TRUE(NearFloatRoundingEdge(NextDouble(midpoint, steps))) << steps;
+    }
+    for (int steps : {-66, 66}) EXPECT_FALSE(NearFloatRoundingEdge(NextDouble(midpoint, steps)));
+    EXPECT_FALSE(NearFloatRoundingEdge(f));
+    EXPECT_FALSE(NearFloatRoundingEdge(std::numeric_limits<double>::infinity()));
+    // Below the normal floats rounding drops more bits; pow decides there.
+    EXPECT_TRUE(NearFloatRoundingEdge(1e-39));
+    EXPECT_TRUE(NearFloatRoundingEdge(0));
+    EXPECT_TRUE(NearFloatRoundingEdge(std::nan("")));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// A fixed scene of 50 agents and 5 obstacles stepped 300 frames at 60 frames per second, its
+// positions compared with the values stored in golden_scene.txt, so that any change to the
+// arithmetic or its order shows.
+//
+// The stored values were written once by this test with CORVANE_WRITE_GOLDEN=1 in the
+// environment, after the hand-worked step tests passed; run it so again only for an intended
+// change of the field, and say why in the commit.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/step.h"
+#include "tests/sim/sim_scene.h"
+
+namespace {
+
+constexpr int kFrames = 300;
+constexpr int kStoreEvery = 100;  // frames between stored snapshots
+constexpr int32_t kGoldenFps = 60;
+const std::string kGoldenPath = std::string(CORVANE_SOURCE_DIR) + "/tests/sim/golden_scene.txt";
+
+// Five rows of ten agents on the left, each heading for the mirrored place on the right,
+// through five obstacles in the middle; the last two agents stand on one point.
+void BuildGoldenScene() {
+    ResetScene();
+    AddObstaculo(-0.3f, 1.2f, 0.1f, 0.7f);
+    AddObstaculo(-0.1f, 0.0f, -0.5f, 0.4f);  // clicked right to left, bottom to top
+    AddObstaculo(0.2f, 0.2f, 0.6f, -0.2f);
+    AddObstaculo(-0.4f, -0.5f, 0.0f, -0.9f);
+    AddObstaculo(0.3f, -1.0f, 0.35f, -1.4f);
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 10; ++col) {
+            const float x = -1.8f + 0.08f * static_cast<float>(col);
+            const float y = -1.0f + 0.45f * static_cast<float>(row) + 0.013f * static_cast<float>(col);
+            AddAgente(x, y, 1.6f - 0.05f * static_cast<float>(col), 0.9f - 0.45f * static_cast<float>(row));
+        }
+    }
+    Agente* last = scene.agenteList->tail;
+    last->x = last->prev->x;
+    last->y = last->prev->y;
+    scene.fps = kGoldenFps;
+}
+
+struct Position {
+    int frame;
+    float x, y;
+};
+
+std::vector<Position> RunGoldenScene() {
+    BuildGoldenScene();
+    std::vector<Position> positions;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        StepSimulation();
+        if (frame % kStoreEvery != 0) continue;
+        for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
+            positions.push_back(Position{frame, a->x, a->y});
+        }
+    }
+    ResetScene();
+    return positions;
+}
+
+std::vector<Position> ReadGolden() {
+    std::ifstream file(kGoldenPath);
+    std::vector<Position> positions;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Position p{};
+        std::string x, y;
+        fields >> p.frame >> x >> y;
+        p.x = std::strtof(x.c_str(), nullptr);
+        p.y = std::strtof(y.c_str(), nullptr);
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+void WriteGolden(const std::vector<Position>& positions) {
+    FILE* file = std::fopen(kGoldenPath.c_str(), "w");
+    ASSERT_NE(file, nullptr) << kGoldenPath;
+    std::fprintf(file, "# Golden scene: frame, then x and y of each agent in list order.\n");
+    for (const Position& p : positions) std::fprintf(file, "%d %.9g %.9g\n", p.frame, p.x, p.y);
+    std::fclose(file);
+}
+
+// How many floats lie between a and b.
+int64_t UlpDistance(float a, float b) {
+    int32_t ia;
+    int32_t ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    const int64_t la = ia < 0 ? INT32_MIN - int64_t{ia} : ia;
+    const int64_t lb = ib < 0 ? INT32_MIN - int64_t{ib} : ib;
+    return la > lb ? la - lb : lb - la;
+}
+
+TEST(GoldenSceneTest, PositionsMatchTheStoredOnes) {
+    const std::vector<Position> positions = RunGoldenScene();
+    if (std::getenv("CORVANE_WRITE_GOLDEN") != nullptr) {
+        WriteGolden(positions);
+        GTEST_SKIP() << "wrote " << kGoldenPath;
+    }
+    const std::vector<Position> golden = ReadGolden();
+    ASSERT_EQ(golden.size(), positions.size()) << kGoldenPath;
+    // A float or two of slack, for a maths library that rounds pow's last bit otherwise.
+    constexpr int64_t kSlackUlps = 2;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const Position& got = positions[i];
+        const Position& want = golden[i];
+        ASSERT_EQ(got.frame, want.frame);
+        EXPECT_LE(UlpDistance(got.x, want.x), kSlackUlps)
+            << "frame " << got.frame << " agent " << i % 50 << " x " << got.x << " stored " << want.x;
+        EXPECT_LE(UlpDistance(got.y, want.y), kSlackUlps)
+            << "frame " << got.frame << " agent " << i % 50 << " y " << got.y << " stored " << want.y;
+    }
+}
+
+// The stored scene is no still life: its agents travelled, the obstacles and the crowd acted.
+TEST(GoldenSceneTest, AgentsCrossTheScene) {
+    const std::vector<Position> positions = RunGoldenScene();
+    int crossed = 0;
+    for (const Position& p : positions) crossed += p.frame == kFrames && p.x > 0.5f;
+    EXPECT_GT(crossed, 25);
+}
+
+}  // namespace
