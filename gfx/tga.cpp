@@ -1,34 +1,218 @@
+// The TGA reader. It decodes from memory and never touches a byte outside the file's bytes or
+// the pixel buffer; reading a file from disk is a thin wrapper around it.
 #include "gfx/tga.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
-// Stand-in until the full reader lands: uncompressed 24- and 32-bit files only.
+namespace {
+
+constexpr uint8_t kRunLengthImageType = 10;  // run-length true colour; every other type is read raw
+constexpr uint8_t kColourMapPresent = 1;     // colour map type of a file that carries a map
+constexpr uint8_t kRunPacketBit = 0x80;      // packet header bit: one pixel repeated, not raw pixels
+constexpr int kRunLengthOffset = 127;        // a run header h repeats its pixel h − 127 times
+constexpr int kRawLengthOffset = 1;          // a raw header h carries h + 1 pixels
+constexpr int kBitsPerByte = 8;
+constexpr int kPackedBytesPerPixel = 3;  // 16-bit files decode to red, green, blue
+// Bytes a decoded image may take at most; a header that asks for more gives no image.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Under a fuzzer any 18 bytes could ask for the full size: a smaller cap keeps each run quick.
+constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 20;
+#else
+constexpr uint64_t kMaxPixelBytes = uint64_t{256} << 20;
+#endif
+// Bytes LoadTGA reads of a file at most: more than the decoder can consume (header, image ID,
+// the longest colour map, and the largest image with every pixel in a raw packet of its own).
+constexpr size_t kMaxFileBytes = size_t{2} * kMaxPixelBytes;
+constexpr size_t kFileChunkBytes = size_t{1} << 16;  // bytes read from a file per call
+
+// A read position over the file's bytes. Like a file position after a seek it may lie past the
+// end; a read there delivers nothing and leaves its destination as it was, and a read that
+// runs into the end delivers the bytes that remain.
+struct ByteReader {
+    const uint8_t* bytes;
+    size_t size;
+    size_t position;
+};
+
+void Read(ByteReader& in, uint8_t* into, size_t count) {
+    const size_t left = in.position < in.size ? in.size - in.position : 0;
+    const size_t delivered = count < left ? count : left;
+    if (delivered > 0) std::memcpy(into, in.bytes + in.position, delivered);
+    in.position += delivered;
+}
+
+void Skip(ByteReader& in, size_t count) {
+    in.position = count > SIZE_MAX - in.position ? SIZE_MAX : in.position + count;
+}
+
+uint8_t ReadByte(ByteReader& in) {
+    uint8_t value = 0;
+    Read(in, &value, 1);
+    return value;
+}
+
+// A little-endian 16-bit value; the bytes the file lacks keep those of `previous`.
+uint16_t ReadLittle16(ByteReader& in, uint16_t previous) {
+    uint8_t raw[2] = {static_cast<uint8_t>(previous & 0xFF), static_cast<uint8_t>(previous >> kBitsPerByte)};
+    Read(in, raw, sizeof raw);
+    return static_cast<uint16_t>(raw[0] | raw[1] << kBitsPerByte);
+}
+
+struct TgaHeader {
+    uint8_t idLength = 0;
+    uint8_t colourMapType = 0;
+    uint8_t imageType = 0;
+    uint16_t colourMapLength = 0;     // entries
+    uint8_t colourMapEntryBits = 0;  // bits per entry
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t depth = 0;  // bits per pixel
+};
+
+// Reads the header field by field and leaves `in` at the first pixel byte. A field the file
+// does not reach keeps the value 0.
+TgaHeader ReadHeader(ByteReader& in) {
+    TgaHeader header;
+    header.idLength = ReadByte(in);
+    header.colourMapType = ReadByte(in);
+    header.imageType = ReadByte(in);
+    Skip(in, 2);  // first colour map entry
+    header.colourMapLength = ReadLittle16(in, 0);
+    header.colourMapEntryBits = ReadByte(in);
+    Skip(in, 4);  // x and y origin
+    header.width = ReadLittle16(in, 0);
+    header.height = ReadLittle16(in, 0);
+    header.depth = ReadByte(in);
+    Skip(in, size_t{1} + header.idLength);  // image descriptor, then the image ID
+    if (header.colourMapType == kColourMapPresent) {
+        const size_t entryBytes = (header.colourMapEntryBits + kBitsPerByte - 1) / kBitsPerByte;
+        Skip(in, header.colourMapLength * entryBytes);
+    }
+    return header;
+}
+
+enum class Decoding { kNone, kRunLength, kUncompressed, kPacked16 };
+
+Decoding ChooseDecoding(const TgaHeader& header) {
+    const bool trueColour = header.depth == 24 || header.depth == 32;
+    if (header.imageType == kRunLengthImageType) return trueColour ? Decoding::kRunLength : Decoding::kNone;
+    if (trueColour) return Decoding::kUncompressed;
+    if (header.depth == 16) return Decoding::kPacked16;
+    return Decoding::kNone;
+}
+
+// The file stores blue, green, red (and alpha); the image holds red first.
+void StorePixel(const uint8_t* filePixel, uint8_t* out, int bytesPerPixel) {
+    out[0] = filePixel[2];
+    out[1] = filePixel[1];
+    out[2] = filePixel[0];
+    if (bytesPerPixel == 4) out[3] = filePixel[3];
+}
+
+// Packets are decoded until the image is full; the pixels of a packet that would overfill it
+// are dropped. When the file runs out every further step stores the scratch pixel once more,
+// so the rest of the image repeats the last pixel read, or black before the first.
+void DecodeRunLength(ByteReader& in, uint8_t* pixels, size_t pixelCount, int bytesPerPixel) {
+    const size_t step = static_cast<size_t>(bytesPerPixel);
+    uint8_t scratch[4] = {};
+    size_t decoded = 0;
+    while (decoded < pixelCount) {
+        const uint8_t packetHeader = ReadByte(in);
+        const bool run = (packetHeader & kRunPacketBit) != 0;
+        const size_t length = run ? size_t{packetHeader} - kRunLengthOffset : size_t{packetHeader} + kRawLengthOffset;
+        if (run) Read(in, scratch, step);
+        for (size_t i = 0; i < length && decoded < pixelCount; ++i, ++decoded) {
+            if (!run) Read(in, scratch, step);
+            StorePixel(scratch, pixels + decoded * step, bytesPerPixel);
+        }
+    }
+}
+
+// One read per row straight into the image; bytes the file lacks stay zero.
+void DecodeUncompressed(ByteReader& in, uint8_t* pixels, size_t width, size_t height, int bytesPerPixel) {
+    const size_t step = static_cast<size_t>(bytesPerPixel);
+    const size_t rowBytes = width * step;
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + y * rowBytes;
+        Read(in, row, rowBytes);
+        for (size_t x = 0; x < rowBytes; x += step) {
+            const uint8_t blue = row[x];
+            row[x] = row[x + 2];
+            row[x + 2] = blue;
+        }
+    }
+}
+
+// Each 5-bit channel c becomes c × 8; the attribute bit is dropped. When the file runs out the
+// value of the pixel before stays, so the rest of the image repeats it (black before the first).
+void DecodePacked16(ByteReader& in, uint8_t* pixels, size_t pixelCount) {
+    uint16_t value = 0;
+    for (size_t i = 0; i < pixelCount; ++i) {
+        value = ReadLittle16(in, value);
+        uint8_t* out = pixels + i * kPackedBytesPerPixel;
+        out[0] = static_cast<uint8_t>((value >> 7) & 0xF8);
+        out[1] = static_cast<uint8_t>((value >> 2) & 0xF8);
+        out[2] = static_cast<uint8_t>(value << 3);
+    }
+}
+
+}  // namespace
+
 TgaImage* DecodeTGA(const uint8_t* bytes, size_t size) {
-    if (size < 18) return nullptr;
-    const int depth = bytes[16];
-    if (bytes[2] == 10 || (depth != 24 && depth != 32)) return nullptr;
-    auto* image = new TgaImage{depth / 8, bytes[12] | bytes[13] << 8, bytes[14] | bytes[15] << 8, nullptr};
-    const size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height) *
-                     static_cast<size_t>(image->bytesPerPixel);
-    image->pixels = new uint8_t[n]();
-    const size_t start = 18 + bytes[0];
-    for (size_t i = 0; i < n && start + i < size; ++i) image->pixels[i] = bytes[start + i];
-    for (size_t i = 0; i + 2 < n; i += static_cast<size_t>(image->bytesPerPixel))
-        std::swap(image->pixels[i], image->pixels[i + 2]);
+    ByteReader in{bytes, bytes != nullptr ? size : 0, 0};
+    const TgaHeader header = ReadHeader(in);
+    const Decoding decoding = ChooseDecoding(header);
+    if (decoding == Decoding::kNone) return nullptr;
+
+    const int bytesPerPixel = decoding == Decoding::kPacked16 ? kPackedBytesPerPixel : header.depth / kBitsPerByte;
+    const uint64_t pixelCount = uint64_t{header.width} * header.height;
+    const uint64_t pixelBytes = pixelCount * static_cast<uint64_t>(bytesPerPixel);
+    if (pixelBytes > kMaxPixelBytes) return nullptr;
+
+    auto* image = new (std::nothrow) TgaImage{bytesPerPixel, header.width, header.height, nullptr};
+    if (image == nullptr) return nullptr;
+    if (pixelCount == 0) return image;  // an empty image has no pixel buffer at all
+    image->pixels = new (std::nothrow) uint8_t[pixelBytes]();
+    if (image->pixels == nullptr) {
+        delete image;
+        return nullptr;
+    }
+    switch (decoding) {
+        case Decoding::kRunLength:
+            DecodeRunLength(in, image->pixels, pixelCount, bytesPerPixel);
+            break;
+        case Decoding::kUncompressed:
+            DecodeUncompressed(in, image->pixels, header.width, header.height, bytesPerPixel);
+            break;
+        case Decoding::kPacked16:
+            DecodePacked16(in, image->pixels, pixelCount);
+            break;
+        case Decoding::kNone:
+            break;
+    }
     return image;
 }
 
 TgaImage* LoadTGA(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
         std::puts("\nUnable to load TGA File!");
         std::fflush(stdout);
         return nullptr;
     }
     std::vector<uint8_t> bytes;
-    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
+    size_t got = 0;
+    do {
+        const size_t start = bytes.size();
+        bytes.resize(start + kFileChunkBytes);
+        got = std::fread(bytes.data() + start, 1, kFileChunkBytes, file);
+        bytes.resize(start + got);
+    } while (got == kFileChunkBytes && bytes.size() < kMaxFileBytes);
+    std::fclose(file);
     return DecodeTGA(bytes.data(), bytes.size());
 }
 

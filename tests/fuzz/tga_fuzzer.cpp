@@ -1,0 +1,19 @@
+// libFuzzer entry: decodes any bytes and stops at the first image that breaks what every decoded
+// image must satisfy. Out-of-bounds accesses and undefined behaviour are the sanitizers' to catch.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/tga_invariants.h"
+#include "gfx/tga.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TgaImage* image = DecodeTGA(data, size);
+    const std::string fault = tga_invariants::Fault(data, size, image);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "decoded image breaks an invariant: %s\n", fault.c_str());
+        std::abort();
+    }
+    FreeTGA(image);
+    return 0;
+}
