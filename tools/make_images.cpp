@@ -1,0 +1,70 @@
+// Draws Corvane's 24 images and writes them under <folder>/imagens, at the paths the program
+// opens. The output depends on nothing but this code, so the committed images can be checked
+// against it byte for byte.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "gfx/texture_paths.h"
+#include "tools/art.h"
+#include "tools/tga_writer.h"
+
+namespace {
+
+struct ImageRecipe {
+    std::function<Canvas()> draw;
+    TgaFormat format;
+    Colour matte;
+};
+
+// Sprites and marks keep their alpha in run-length files; backgrounds and buttons are opaque;
+// the obstacle uses the 16-bit form and the selection colour the uncompressed 32-bit one.
+ImageRecipe RecipeOf(int slot) {
+    const Colour none{0, 0, 0, 0};
+    if (slot <= 10) return {[slot] { return DrawAgente(slot); }, TgaFormat::kRunLength32, kAgenteMatte};
+    switch (slot) {
+        case 11:
+            return {DrawRunningBackground, TgaFormat::kUncompressed24, none};
+        case 12:
+        case 13:
+            return {[slot] { return DrawButton(ButtonIcon::kAgente, slot == 12); }, TgaFormat::kUncompressed24, none};
+        case 14:
+        case 15:
+            return {[slot] { return DrawButton(ButtonIcon::kObstaculo, slot == 14); }, TgaFormat::kUncompressed24,
+                    none};
+        case 16:
+        case 17:
+            return {[slot] { return DrawButton(ButtonIcon::kRun, slot == 16); }, TgaFormat::kUncompressed24, none};
+        case 18:
+            return {DrawGoal, TgaFormat::kRunLength32, kGoalMatte};
+        case 19:
+            return {DrawObstaculo, TgaFormat::kUncompressed16, none};
+        case 20:
+            return {DrawObstaculoPreview, TgaFormat::kRunLength32, kObstaculoMatte};
+        case 21:
+            return {DrawEditingBackground, TgaFormat::kUncompressed24, none};
+        case 22:
+            return {DrawHighlight, TgaFormat::kRunLength32, kHighlightMatte};
+        default:
+            return {DrawSelectionBox, TgaFormat::kUncompressed32, none};
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>  (writes <folder>/imagens/...)\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    for (int slot = 0; slot < kTextureSlots; ++slot) {
+        const ImageRecipe recipe = RecipeOf(slot);
+        const std::string path = folder + "/" + kTexturePaths[slot];
+        if (!WriteFile(path, EncodeTga(recipe.draw(), recipe.format, recipe.matte))) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
