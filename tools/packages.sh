@@ -2,6 +2,8 @@
 # libxxf86vm-dev and libxi-dev complete freeglut's CMake package on Debian.
 BUILD_PACKAGES=(cmake make g++ libgl-dev libglu1-mesa-dev freeglut3-dev libxxf86vm-dev libxi-dev
   libgl1-mesa-dri)
+# The tour of the program on a machine without a display: a private X server, input, recording.
+TOUR_PACKAGES=(xvfb xauth xdotool imagemagick)
 # clang-14 and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the TGA fuzzer.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${TOUR_PACKAGES[@]}" libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev)

@@ -334,21 +334,31 @@ void Session::Click(int button, int px, int py) {
 
 void Session::Key(const std::string& keysym) { Xdotool({"key", keysym}); }
 
-Picture Session::Capture() {
+Picture ParsePpm(const std::string& bytes) {
     Picture picture;
-    const CommandResult r =
-        RunCommand({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, x.display);
-    if (r.status != 0) return picture;
-    std::istringstream header(r.out);
+    std::istringstream header(bytes);
     std::string magic;
     int maxValue = 0;
     header >> magic >> picture.width >> picture.height >> maxValue;
+    if (!header || magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0)
+        return Picture{};
     const size_t start = static_cast<size_t>(header.tellg()) + 1;  // one whitespace byte
-    const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
-    if (magic != "P6" || maxValue != 255 || r.out.size() < start + bytes) return Picture{};
-    picture.rgb.assign(r.out.begin() + static_cast<std::ptrdiff_t>(start),
-                       r.out.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    const size_t size = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
+    if (bytes.size() < start + size) return Picture{};
+    picture.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
     return picture;
+}
+
+Picture ReadPicture(const std::string& path) {
+    const CommandResult r = RunCommand({"convert", path, "-depth", "8", "ppm:-"}, "");
+    return r.status == 0 ? ParsePpm(r.out) : Picture{};
+}
+
+Picture Session::Capture() {
+    const CommandResult r =
+        RunCommand({"import", "-silent", "-window", window, "-depth", "8", "ppm:-"}, x.display);
+    return r.status == 0 ? ParsePpm(r.out) : Picture{};
 }
 
 std::optional<Picture> Session::WaitForPicture(const std::function<bool(const Picture&)>& test,

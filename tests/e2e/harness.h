@@ -32,6 +32,11 @@ struct Picture {
     bool SavePpm(const std::string& path) const;
 };
 
+// Parses a binary PPM (P6, 8 bits); an empty picture when it is not one.
+Picture ParsePpm(const std::string& bytes);
+// Reads any image file ImageMagick can read; an empty picture when it cannot.
+Picture ReadPicture(const std::string& path);
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
