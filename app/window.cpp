@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include "app/reshape.h"
 #include "app/scene.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
@@ -41,15 +42,13 @@ void DrawScene() {
 }
 
 void OnReshape(int width, int height) {
-    // Only a change of both sides snaps back; the rest of this call uses the size given.
-    if (height != kWindowSize && width != kWindowSize) glutReshapeWindow(kWindowSize, kWindowSize);
+    // The rest of this call works with the size given, whether or not it snaps back.
+    if (ShouldSnapToSquare(width, height)) glutReshapeWindow(kWindowSize, kWindowSize);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, width, height);
-    // A minimised window reports height 0: keep a square projection instead of dividing by it.
-    const float aspect = height == 0 ? 1.0f : static_cast<float>(width) / static_cast<float>(height);
-    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
+    gluPerspective(kFieldOfViewDegrees, ProjectionAspect(width, height), kNearPlane, kFarPlane);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
