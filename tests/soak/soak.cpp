@@ -134,6 +134,16 @@ bool DiagnosticsWellFormed(const std::string& out, int* count) {
     return out.empty() || out.back() == '\n';
 }
 
+// A round trip through the program's input queue: an F3 and its diagnostic back.
+bool AnswersF3(e2e::Session& session) {
+    const size_t before = session.program.Output().size();
+    session.Key("F3");
+    return e2e::PollUntil([&] {
+        const std::string& out = session.program.Output();
+        return out.find("FPS: ", before) != std::string::npos && out.back() == '\n';
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +174,8 @@ int main(int argc, char** argv) {
     }
 
     const bool survived = session.program.Running();
+    // The input sent so far must have been taken before the end, so that Escape is the last event.
+    const bool caughtUp = AnswersF3(session);
     session.Key("Escape");
     const std::optional<int> status = session.program.WaitForExit();
     const std::string errors = session.program.ErrorOutput();
@@ -173,10 +185,11 @@ int main(int argc, char** argv) {
 
     std::printf("soak: %ld actions, %d resizes, %d F3 diagnostics\n", actions, resizes, diagnostics);
     if (!survived) std::printf("soak: FAILED, the program ended before Escape\n");
+    if (survived && !caughtUp) std::printf("soak: FAILED, no answer to F3 before Escape\n");
     if (status != std::optional<int>(0)) std::printf("soak: FAILED, exit status %d\n", status ? *status : -1);
     if (!wellFormed) std::printf("soak: FAILED, a malformed F3 diagnostic\n");
     if (!clean) std::printf("soak: FAILED, the error stream holds a report:\n%s\n", errors.c_str());
-    const bool passed = survived && status == std::optional<int>(0) && wellFormed && clean;
+    const bool passed = survived && caughtUp && status == std::optional<int>(0) && wellFormed && clean;
     std::printf("soak: %s\n", passed ? "passed" : "FAILED");
     return passed ? 0 : 1;
 }
