@@ -2,37 +2,27 @@
 
 SceneState scene;
 
-static void EmptyAgentes() {
-    if (scene.agenteList == nullptr) {
-        scene.agenteList = new AgenteList;
+// Removes every record through the list's own removal, then leaves the list empty. The first
+// reset makes the header; later ones reuse it.
+template <typename List, typename Record>
+static void EmptyList(List*& list, void (*remove)(List*, Record*), void (*init)(List*)) {
+    if (list == nullptr) {
+        list = new List;
     } else {
-        for (Agente* a = scene.agenteList->head; a != nullptr;) {
-            Agente* next = a->next;  // a is released by the removal
-            RemoveAgente(scene.agenteList, a);
-            a = next;
+        for (Record* r = list->head; r != nullptr;) {
+            Record* next = r->next;  // r is released by its removal
+            remove(list, r);
+            r = next;
         }
     }
-    InitAgenteList(scene.agenteList);
-}
-
-static void EmptyObstaculos() {
-    if (scene.obstaculoList == nullptr) {
-        scene.obstaculoList = new ObstaculoList;
-    } else {
-        for (Obstaculo* o = scene.obstaculoList->head; o != nullptr;) {
-            Obstaculo* next = o->next;  // o is released by the removal
-            RemoveObstaculos(scene.obstaculoList, o);
-            o = next;
-        }
-    }
-    InitObstaculoList(scene.obstaculoList);
+    init(list);
 }
 
 void ResetScene() {
     scene.frameCount = 0;
     scene.fpsTimeBase = 0;
-    EmptyAgentes();
-    EmptyObstaculos();
+    EmptyList(scene.agenteList, RemoveAgente, InitAgenteList);
+    EmptyList(scene.obstaculoList, RemoveObstaculos, InitObstaculoList);
     scene.obstaculoPreview = Corners{};
     scene.selectionPreview = Corners{};
     scene.mode = MODE_AGENTE;
