@@ -332,7 +332,8 @@ void Session::Click(int button, int px, int py) {
     Release(button);
 }
 
-void Session::Key(const std::string& keysym) { Xdotool({"key", keysym}); }
+// Focus first: with no window manager, nothing keeps the focus on the window for good.
+void Session::Key(const std::string& keysym) { Xdotool({"windowfocus", window, "key", keysym}); }
 
 Picture ParsePpm(const std::string& bytes) {
     Picture picture;

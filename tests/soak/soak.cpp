@@ -51,6 +51,10 @@ struct InputStream {
         Move(cmd, x, y);
         cmd.insert(cmd.end(), {"mousedown", std::to_string(button), "mouseup", std::to_string(button)});
     }
+    // Focus first, as the harness does: nothing keeps the focus on the window for good.
+    void Key(std::vector<std::string>& cmd, const char* keysym) {
+        cmd.insert(cmd.end(), {"windowfocus", window, "key", keysym});
+    }
     // Pixels anywhere, with the edges and the toolbar band drawn often.
     int AnyX() {
         const int pick = Between(0, 9);
@@ -93,12 +97,12 @@ struct InputStream {
             const int x = AnyX(), y = Between(0, kToolbarTop - 1);
             for (int i = Between(2, 12); i > 0; --i) Click(cmd, 1, x, y);
         } else if (kind < 92) {
-            cmd.insert(cmd.end(), {"key", "F3"});
+            Key(cmd, "F3");
         } else if (kind < 94) {
-            cmd.insert(cmd.end(), {"key", "space"});
+            Key(cmd, "space");
         } else {
             const char* keys[] = {"a", "Return", "F1", "Up", "Tab", "BackSpace", "1"};
-            cmd.insert(cmd.end(), {"key", keys[Between(0, 6)]});
+            Key(cmd, keys[Between(0, 6)]);
         }
     }
 };
