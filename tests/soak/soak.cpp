@@ -51,9 +51,12 @@ struct InputStream {
         Move(cmd, x, y);
         cmd.insert(cmd.end(), {"mousedown", std::to_string(button), "mouseup", std::to_string(button)});
     }
+    int f3Sent = 0;
+
     // Focus first, as the harness does: nothing keeps the focus on the window for good.
     void Key(std::vector<std::string>& cmd, const char* keysym) {
         cmd.insert(cmd.end(), {"windowfocus", window, "key", keysym});
+        if (std::strcmp(keysym, "F3") == 0) ++f3Sent;
     }
     // Pixels anywhere, with the edges and the toolbar band drawn often.
     int AnyX() {
@@ -138,14 +141,21 @@ bool DiagnosticsWellFormed(const std::string& out, int* count) {
     return out.empty() || out.back() == '\n';
 }
 
-// A round trip through the program's input queue: an F3 and its diagnostic back.
-bool AnswersF3(e2e::Session& session) {
-    const size_t before = session.program.Output().size();
-    session.Key("F3");
-    return e2e::PollUntil([&] {
-        const std::string& out = session.program.Output();
-        return out.find("FPS: ", before) != std::string::npos && out.back() == '\n';
-    });
+// The F3 diagnostics the program has printed so far, counted as its output grows.
+struct Answers {
+    size_t scanned = 0;
+    int count = 0;
+
+    int Update(const std::string& out) {
+        for (size_t at; (at = out.find("FPS: ", scanned)) != std::string::npos; ++count) scanned = at + 1;
+        return count;
+    }
+};
+
+// Waits until the program has answered every F3 sent so far: a round trip through its input
+// queue, so that input never piles up faster than the program takes it.
+bool CaughtUp(e2e::Session& session, Answers& answers, int f3Sent) {
+    return e2e::PollUntil([&] { return answers.Update(session.program.Output()) >= f3Sent; });
 }
 
 }  // namespace
@@ -165,10 +175,14 @@ int main(int argc, char** argv) {
     const auto until = e2e::Clock::now() + std::chrono::seconds(options.seconds);
     long actions = 0;
     int resizes = 0;
-    while (e2e::Clock::now() < until && session.program.Running()) {
+    bool caughtUp = true;
+    Answers answers;
+    while (caughtUp && e2e::Clock::now() < until && session.program.Running()) {
         std::vector<std::string> cmd{"xdotool"};
         for (int i = 0; i < kEventsPerBatch; ++i, ++actions) input.AddAction(cmd);
+        input.Key(cmd, "F3");
         e2e::RunCommand(cmd, session.x.display);
+        caughtUp = CaughtUp(session, answers, input.f3Sent);
         if (input.Between(0, 19) == 0) {
             // A resize, sometimes of one side only, then back to the square.
             session.Resize(input.Between(1, 900), input.Between(0, 1) ? kWindow : input.Between(1, 900));
@@ -178,8 +192,6 @@ int main(int argc, char** argv) {
     }
 
     const bool survived = session.program.Running();
-    // The input sent so far must have been taken before the end, so that Escape is the last event.
-    const bool caughtUp = AnswersF3(session);
     session.Key("Escape");
     const std::optional<int> status = session.program.WaitForExit();
     const std::string errors = session.program.ErrorOutput();
@@ -187,13 +199,15 @@ int main(int argc, char** argv) {
     const bool wellFormed = DiagnosticsWellFormed(session.program.Output(), &diagnostics);
     const bool clean = errors.find("Sanitizer") == std::string::npos && errors.find("runtime error") == std::string::npos;
 
-    std::printf("soak: %ld actions, %d resizes, %d F3 diagnostics\n", actions, resizes, diagnostics);
+    std::printf("soak: %ld actions, %d resizes, %d F3 diagnostics of %d F3 presses\n", actions, resizes,
+                diagnostics, input.f3Sent);
     if (!survived) std::printf("soak: FAILED, the program ended before Escape\n");
-    if (survived && !caughtUp) std::printf("soak: FAILED, no answer to F3 before Escape\n");
+    if (survived && !caughtUp) std::printf("soak: FAILED, the program stopped answering F3\n");
+    if (diagnostics != input.f3Sent) std::printf("soak: FAILED, not every F3 was answered\n");
     if (status != std::optional<int>(0)) std::printf("soak: FAILED, exit status %d\n", status ? *status : -1);
     if (!wellFormed) std::printf("soak: FAILED, a malformed F3 diagnostic\n");
     if (!clean) std::printf("soak: FAILED, the error stream holds a report:\n%s\n", errors.c_str());
-    const bool passed = survived && caughtUp && status == std::optional<int>(0) && wellFormed && clean;
+    const bool passed = survived && caughtUp && diagnostics == input.f3Sent && status == std::optional<int>(0) && wellFormed && clean;
     std::printf("soak: %s\n", passed ? "passed" : "FAILED");
     return passed ? 0 : 1;
 }
