@@ -52,7 +52,7 @@ void PutHeader(Bytes& out, const Canvas& canvas, TgaFormat format) {
     out.push_back(0);  // no image ID
     out.push_back(0);  // no colour map
     out.push_back(format == TgaFormat::kRunLength32 ? kImageTypeRunLength : kImageTypeUncompressed);
-    out.insert(out.end(), 5, 0);  // colour map specification, unused
+    out.insert(out.end(), 5, 0);  // colour map fields, unused
     PutWord(out, 0);              // x origin
     PutWord(out, 0);              // y origin
     PutWord(out, canvas.width);
