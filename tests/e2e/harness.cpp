@@ -269,8 +269,8 @@ std::optional<int> Program::WaitForExit(Millis deadline) {
     return exitStatus;
 }
 
-Session::Session(const std::string& exe, const std::string& workDir)
-    : program(exe, workDir, x.display) {}
+Session::Session(const std::string& exe, const std::string& workDir, const std::vector<std::string>& env)
+    : program(exe, workDir, x.display, env) {}
 
 void Session::Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};

@@ -4,18 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 
 namespace e2e {
+
+// Settings that preload the frame marker (frame_marker.cpp) into the program, with its own.
+inline std::vector<std::string> FrameMarkerEnvironment(std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + CORVANE_FRAME_MARKER_LIBRARY);
+    // The sanitizer runtime would refuse to start behind a preloaded library.
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                       ":verify_asan_link_order=0");
+    return settings;
+}
 
 class ProgramTest : public ::testing::Test {
    protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
         WriteSlotColourImages(dir.path);
-        session = std::make_unique<Session>(ProgramPath(), dir.path);
+        session = std::make_unique<Session>(ProgramPath(), dir.path, environment);
         ASSERT_FALSE(session->x.display.empty()) << "Xvfb did not start";
         ASSERT_TRUE(session->WaitForWindow()) << session->program.Output();
     }
@@ -38,6 +51,7 @@ class ProgramTest : public ::testing::Test {
         return SlotOf(p.At(WorldToPixelX(wx), WorldToPixelY(wy)));
     }
 
+    std::vector<std::string> environment;  // extra settings for the program
     TempDir dir;
     std::unique_ptr<Session> session;
 };

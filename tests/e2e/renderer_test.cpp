@@ -119,3 +119,33 @@ TEST_F(TwoStandingAgentsTest, ObstacleCoversTheAgentBeneathIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every frame held on screen for a second, so that the first frame after a mode change can be
+// read back: it shows the new mode's button lit over the old mode's background.
+class HeldFramesTest : public e2e::ProgramTest {
+   protected:
+    HeldFramesTest() { environment = e2e::FrameMarkerEnvironment({"CORVANE_FRAME_HOLD_MS=1000"}); }
+
+    // The first picture with the given button lit, or none.
+    std::optional<Picture> FirstWithButtonLit(double buttonX, int litSlot) {
+        return session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, buttonX, -1.87) == litSlot; });
+    }
+};
+
+TEST_F(HeldFramesTest, BackgroundFollowsAModeChangeOneFrameLate) {
+    session->Click(kLeft, kRunButtonX, kToolbarY);
+    const auto entering = FirstWithButtonLit(0.4, 16);
+    ASSERT_TRUE(entering.has_value());
+    EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), 21) << "the first run-mode frame shows the editing grid";
+    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == 11; }));
+
+    session->Click(kLeft, kAgenteButtonX, kToolbarY);
+    const auto leaving = FirstWithButtonLit(-0.4, 12);
+    ASSERT_TRUE(leaving.has_value());
+    EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), 11) << "the first editing frame still shows the ground";
+    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == 21; }));
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "e2e/program_fixture.h"
 #include "gfx/texture_paths.h"
 
 namespace {
@@ -22,13 +22,7 @@ constexpr int kSelectionBoxSlot = 23;
 
 // The program under test learns from these where to leave its first-frame mark.
 std::vector<std::string> MarkerEnvironment(const std::string& marker) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {
-        std::string("LD_PRELOAD=") + CORVANE_FRAME_MARKER_LIBRARY,
-        "CORVANE_FRAME_MARKER=" + marker,
-        // The sanitizer runtime would refuse to start behind a preloaded library.
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
-    };
+    return e2e::FrameMarkerEnvironment({"CORVANE_FRAME_MARKER=" + marker});
 }
 
 // The program started in `dir` on a private display, leaving a mark at its first frame.
