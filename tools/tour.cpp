@@ -13,16 +13,12 @@
 
 namespace fs = std::filesystem;
 
+using namespace e2e::input;
+
 namespace {
 
 constexpr e2e::Millis kFrameInterval{200};  // at most five frames a second
 constexpr int kGifSide = 480;               // pixels; the GIF is scaled down to stay small
-constexpr int kLeft = 1;                    // X's button numbers
-constexpr int kRight = 3;
-constexpr int kToolbarY = 610;  // pixels, inside the buttons
-constexpr int kAgenteButtonX = 258;
-constexpr int kObstaculoButtonX = 320;
-constexpr int kRunButtonX = 380;
 
 struct Recorder {
     e2e::Session& session;
@@ -78,9 +74,9 @@ bool Play(const std::string& line, e2e::Session& session, Recorder& recorder, co
         const int button = arg == "agents" ? kAgenteButtonX : arg == "obstacles" ? kObstaculoButtonX
                          : arg == "run"    ? kRunButtonX : -1;
         if (button < 0) return false;
-        session.Click(kLeft, button, kToolbarY);
+        session.Click(kLeftButton, button, kButtonY);
     } else if ((verb == "click" || verb == "right") && (words >> x >> y)) {
-        session.Click(verb == "click" ? kLeft : kRight, x, y);
+        session.Click(verb == "click" ? kLeftButton : kRightButton, x, y);
     } else if (verb == "wait" && (words >> x)) {
         recorder.Wait(e2e::Millis{x});
         return true;

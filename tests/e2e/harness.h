@@ -16,6 +16,16 @@ namespace e2e {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
+// Where to press, in X's button numbers and window pixels well inside each toolbar button.
+namespace input {
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 3;
+constexpr int kButtonY = 610;
+constexpr int kAgenteButtonX = 258;
+constexpr int kObstaculoButtonX = 320;
+constexpr int kRunButtonX = 380;
+}  // namespace input
+
 // The default patience for anything the program must do in response to input.
 constexpr Millis kDeadline{20000};
 

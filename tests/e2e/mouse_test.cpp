@@ -9,15 +9,7 @@ namespace {
 
 using e2e::Picture;
 using MouseEditingTest = e2e::ProgramTest;
-
-constexpr int kLeftButton = 1;  // X's button numbers
-constexpr int kRightButton = 3;
-
-// Window pixels well inside each toolbar button.
-constexpr int kButtonY = 610;
-constexpr int kAgenteButtonX = 258;
-constexpr int kObstaculoButtonX = 320;
-constexpr int kRunButtonX = 380;
+using namespace e2e::input;
 
 // Where the toolbar buttons are drawn, in world units.
 constexpr double kButtonCentreY = -1.87;

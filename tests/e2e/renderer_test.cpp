@@ -9,6 +9,7 @@ namespace {
 using e2e::Picture;
 using e2e::SlotOf;
 using RendererTest = e2e::ProgramTest;
+using namespace e2e::input;
 
 TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
     const auto picture = session->WaitForPicture([&](const Picture& p) {
@@ -39,13 +40,6 @@ TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
 
 namespace {
 
-constexpr int kLeft = 1;  // X's button numbers
-constexpr int kRight = 3;
-constexpr int kToolbarY = 610;  // pixels, well inside the buttons
-constexpr int kAgenteButtonX = 258;
-constexpr int kObstaculoButtonX = 320;
-constexpr int kRunButtonX = 380;
-
 // Two agents standing on their own goals, so that nothing moves them: A at world (-1, -1), not
 // selected; B at world (1, 1), selected. Ends in run mode.
 class TwoStandingAgentsTest : public e2e::ProgramTest {
@@ -55,17 +49,17 @@ class TwoStandingAgentsTest : public e2e::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        session->Click(kLeft, kRunButtonX, kToolbarY);
-        session->Click(kRight, 160, 480);  // the goal at A's place
-        session->Click(kLeft, kAgenteButtonX, kToolbarY);
-        session->Click(kLeft, 160, 480);  // A
-        session->Click(kLeft, kRunButtonX, kToolbarY);
-        session->Click(kLeft, 10, 10);  // a box around nothing deselects A
-        session->Click(kLeft, 20, 20);
-        session->Click(kRight, 480, 160);  // the goal at B's place, given to nobody
-        session->Click(kLeft, kAgenteButtonX, kToolbarY);
-        session->Click(kLeft, 480, 160);  // B, selected
-        session->Click(kLeft, kRunButtonX, kToolbarY);
+        session->Click(kLeftButton, kRunButtonX, kButtonY);
+        session->Click(kRightButton, 160, 480);  // the goal at A's place
+        session->Click(kLeftButton, kAgenteButtonX, kButtonY);
+        session->Click(kLeftButton, 160, 480);  // A
+        session->Click(kLeftButton, kRunButtonX, kButtonY);
+        session->Click(kLeftButton, 10, 10);  // a box around nothing deselects A
+        session->Click(kLeftButton, 20, 20);
+        session->Click(kRightButton, 480, 160);  // the goal at B's place, given to nobody
+        session->Click(kLeftButton, kAgenteButtonX, kButtonY);
+        session->Click(kLeftButton, 480, 160);  // B, selected
+        session->Click(kLeftButton, kRunButtonX, kButtonY);
     }
 
     // The faint push between the agents turns them, so look where no turn of the sprite reaches
@@ -86,7 +80,7 @@ TEST_F(TwoStandingAgentsTest, RunModeShowsTheGroundAndStandingSpritesHighlighted
 }
 
 TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEditing) {
-    session->Click(kRight, 320, 160);  // B, selected, heads for world (0, 1)
+    session->Click(kRightButton, 320, 160);  // B, selected, heads for world (0, 1)
     const auto walking = session->WaitForPicture([&](const Picture& p) {
         for (int x = 340; x < 560; ++x) {
             const int slot = SlotOf(p.At(x, e2e::WorldToPixelY(1)));
@@ -97,7 +91,7 @@ TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEdit
     ASSERT_TRUE(walking.has_value()) << "no walking image on B's way";
     EXPECT_EQ(SlotAtWorld(*walking, kAx, kAy), 0);
 
-    session->Click(kLeft, kAgenteButtonX, kToolbarY);
+    session->Click(kLeftButton, kAgenteButtonX, kButtonY);
     const auto editing = session->WaitForPicture([&](const Picture& p) {
         if (SlotAtWorld(p, 0, 1.5) != 21) return false;
         for (int x = 0; x < 640; ++x) {
@@ -110,9 +104,9 @@ TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEdit
 }
 
 TEST_F(TwoStandingAgentsTest, ObstacleCoversTheAgentBeneathIt) {
-    session->Click(kLeft, kObstaculoButtonX, kToolbarY);
-    session->Click(kLeft, 140, 460);
-    session->Click(kLeft, 180, 500);
+    session->Click(kLeftButton, kObstaculoButtonX, kButtonY);
+    session->Click(kLeftButton, 140, 460);
+    session->Click(kLeftButton, 180, 500);
     const auto shown = session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == 19; });
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(SlotAtWorld(*shown, kBx, kBy), 0);
@@ -135,13 +129,13 @@ class HeldFramesTest : public e2e::ProgramTest {
 };
 
 TEST_F(HeldFramesTest, BackgroundFollowsAModeChangeOneFrameLate) {
-    session->Click(kLeft, kRunButtonX, kToolbarY);
+    session->Click(kLeftButton, kRunButtonX, kButtonY);
     const auto entering = FirstWithButtonLit(0.4, 16);
     ASSERT_TRUE(entering.has_value());
     EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), 21) << "the first run-mode frame shows the editing grid";
     EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == 11; }));
 
-    session->Click(kLeft, kAgenteButtonX, kToolbarY);
+    session->Click(kLeftButton, kAgenteButtonX, kButtonY);
     const auto leaving = FirstWithButtonLit(-0.4, 12);
     ASSERT_TRUE(leaving.has_value());
     EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), 11) << "the first editing frame still shows the ground";
