@@ -3,11 +3,14 @@
 // running. Prints a Markdown table, one row per scene.
 //
 //   corvane_framerate [--agents 0,1000,2000,4000] [--obstacles 20] [--readings 5]
-//                     [--shots FOLDER] [--images FOLDER]
+//                     [--selected yes|no] [--shots FOLDER] [--images FOLDER]
 //
-// With --shots, it also saves the window of each scene while editing (its picture depends only on
-// the clicks, not on the frame rate), so that two builds of the program can be compared pixel for
-// pixel; CORVANE_EXE names the program to start.
+// Placed agents are selected, so each is drawn over its highlight; with --selected no, a selection
+// box around nothing clears the highlights before the readings. With --shots, it also saves
+// pictures of each scene that depend only on the clicks, not on the frame rate: while editing,
+// with a half-drawn obstacle; and, without agents, while running, with the goal beneath the
+// toolbar and a half-drawn selection box. Two builds of the program (CORVANE_EXE names the one
+// to start) can then be compared pixel for pixel.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,10 @@ using namespace e2e::input;
 
 namespace {
 
+struct Point {
+    int x, y;
+};
+
 // The part of the window that places things: clear of the edges and above the toolbar band.
 constexpr int kFieldLeft = 12;     // pixels across
 constexpr int kFieldRight = 628;   // pixels across
@@ -36,18 +43,21 @@ constexpr int kClicksPerBatch = 200;  // one xdotool run each, then an F3 round 
 // still count frames of the old mode, the second one cannot.
 constexpr e2e::Millis kSettle{2300};
 constexpr e2e::Millis kBetweenReadings{1100};
+// Where the pictures open a rectangle and leave the pointer, in window pixels.
+constexpr Point kOpenCorner{100, 100};
+constexpr Point kPointer{230, 190};
+// Beneath the middle button, which is opaque and covers the whole goal marker however it turns.
+constexpr Point kHiddenGoal{320, 615};
 
 struct Options {
     std::vector<int> agentes{0, 1000, 2000, 4000};
     int obstaculos = 20;
     int readings = 5;
-    std::string shots;   // folder for the editing pictures; none when empty
+    bool selected = true;
+    std::string shots;   // folder for the pictures; none when empty
     std::string images;  // folder of the images the program reads
 };
 
-struct Point {
-    int x, y;
-};
 
 // `count` points spread over the field on a grid of near-square cells, row by row.
 std::vector<Point> Grid(int count) {
@@ -139,6 +149,26 @@ struct Driver {
         return rates;
     }
 
+    // A picture once two captures in a row agree, so that it shows the input already sent.
+    bool SaveSteadyPicture(const fs::path& path) {
+        if (AskFrameRate() < 0) return Fail("the program stopped answering F3");
+        e2e::Picture last = session.Capture();
+        const bool steady = e2e::PollUntil([&] {
+            e2e::Picture next = session.Capture();
+            const bool same = next.width > 0 && next.rgb == last.rgb;
+            last = std::move(next);
+            return same;
+        });
+        if (!steady || !last.SavePpm(path.string())) return Fail("no steady picture for " + path.string());
+        return true;
+    }
+
+    // A first corner clicked and the pointer moved on: the rectangle follows it, half drawn.
+    void OpenRectangle() {
+        session.Click(kLeftButton, kOpenCorner.x, kOpenCorner.y);
+        session.MoveTo(kPointer.x, kPointer.y);
+    }
+
     bool Fail(const std::string& what) {
         error = what;
         return false;
@@ -157,6 +187,12 @@ struct Row {
     std::vector<int> editing, running;
 };
 
+fs::path ShotPath(const Options& options, const char* mode, int agentes) {
+    char name[80];
+    std::snprintf(name, sizeof name, "%s-%d-agents-%d-obstacles.ppm", mode, agentes, options.obstaculos);
+    return fs::path(options.shots) / name;
+}
+
 // One fresh program: agents, then obstacles, then the readings while editing and while running.
 bool MeasureScene(const Options& options, int agentes, Row& row) {
     e2e::TempDir dir;
@@ -168,15 +204,30 @@ bool MeasureScene(const Options& options, int agentes, Row& row) {
         return false;
     }
     Driver driver{session, {}};
-    const bool filled = driver.ClickAll(Grid(agentes)) && driver.Mode(kObstaculoButtonX) &&
-                        driver.PlaceObstaculos(options.obstaculos);
+    bool filled = driver.ClickAll(Grid(agentes)) && driver.Mode(kObstaculoButtonX) &&
+                  driver.PlaceObstaculos(options.obstaculos);
     if (filled && !options.shots.empty()) {
-        char name[64];
-        std::snprintf(name, sizeof name, "editing-%d-agents-%d-obstacles.ppm", agentes, options.obstaculos);
-        session.Capture().SavePpm((fs::path(options.shots) / name).string());
+        driver.OpenRectangle();
+        filled = driver.SaveSteadyPicture(ShotPath(options, "editing", agentes));
+        session.Click(kRightButton, kPointer.x, kPointer.y);  // drops the half-drawn obstacle
     }
-    if (filled) row.editing = driver.Readings(options.readings);
-    if (!row.editing.empty() && driver.Mode(kRunButtonX)) row.running = driver.Readings(options.readings);
+    if (filled && !options.selected) {
+        // A box around nothing in run mode selects nobody; the agents barely move meanwhile.
+        filled = driver.Mode(kRunButtonX) && driver.ClickAll({{2, 2}, {4, 4}}) && driver.Mode(kObstaculoButtonX);
+    }
+    if (filled) {
+        std::fprintf(stderr, "corvane_framerate: %d agents placed; reading the rate while editing\n", agentes);
+        row.editing = driver.Readings(options.readings);
+    }
+    if (!row.editing.empty() && driver.Mode(kRunButtonX)) {
+        std::fprintf(stderr, "corvane_framerate: reading the rate while running\n");
+        row.running = driver.Readings(options.readings);
+    }
+    if (!row.running.empty() && agentes == 0 && !options.shots.empty()) {
+        session.Click(kRightButton, kHiddenGoal.x, kHiddenGoal.y);
+        driver.OpenRectangle();
+        if (!driver.SaveSteadyPicture(ShotPath(options, "running", agentes))) row.running.clear();
+    }
     session.Key("Escape");
     session.program.WaitForExit();
     if (row.running.empty()) {
@@ -200,6 +251,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (name == "--agents") options.agentes = NumberList(value);
         else if (name == "--obstacles") options.obstaculos = std::atoi(value.c_str());
         else if (name == "--readings") options.readings = std::max(1, std::atoi(value.c_str()));
+        else if (name == "--selected" && (value == "yes" || value == "no")) options.selected = value == "yes";
         else if (name == "--shots") options.shots = value;
         else if (name == "--images") options.images = value;
         else return false;
@@ -215,7 +267,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: corvane_framerate [--agents N,N,...] [--obstacles M] [--readings K]"
-                     " [--shots FOLDER] [--images FOLDER]\n");
+                     " [--selected yes|no] [--shots FOLDER] [--images FOLDER]\n");
         return 2;
     }
     if (!options.shots.empty()) fs::create_directories(options.shots);
