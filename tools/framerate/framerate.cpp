@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -237,6 +238,14 @@ bool MeasureScene(const Options& options, int agentes, Row& row) {
     return true;
 }
 
+// The system's load average over the last minute: other work on the same cores lowers every rate.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string oneMinute;
+    in >> oneMinute;
+    return in ? oneMinute : "unknown";
+}
+
 std::vector<int> NumberList(const std::string& text) {
     std::vector<int> numbers;
     std::istringstream in(text);
@@ -274,6 +283,7 @@ int main(int argc, char** argv) {
     std::printf("| Agents | Obstacles | Editing: fps, median (range) | Running: fps, median (range) |\n");
     std::printf("|---|---|---|---|\n");
     std::fflush(stdout);
+    const std::string loadBefore = LoadAverage();
     bool ok = true;
     for (const int agentes : options.agentes) {
         Row row;
@@ -282,5 +292,7 @@ int main(int argc, char** argv) {
                     Summary(row.running).c_str());
         std::fflush(stdout);
     }
+    std::printf("\nLoad average (one minute) before and after: %s, %s; %u cores.\n", loadBefore.c_str(),
+                LoadAverage().c_str(), std::thread::hardware_concurrency());
     return ok ? 0 : 1;
 }
