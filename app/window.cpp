@@ -4,7 +4,7 @@
 #include <GL/glu.h>
 
 #include "app/reshape.h"
-#include "app/scene.h"
+#include "world/scene.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
 #include "sim/step.h"

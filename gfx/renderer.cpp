@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "gfx/slots.h"
 
 // Sizes are half-extents in world units.

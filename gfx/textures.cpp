@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
 

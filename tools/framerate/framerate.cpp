@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "harness/harness.h"
 
 namespace fs = std::filesystem;
 
