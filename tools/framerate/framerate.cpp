@@ -59,7 +59,6 @@ struct Options {
     std::string images;  // folder of the images the program reads
 };
 
-
 // `count` points spread over the field on a grid of near-square cells, row by row.
 std::vector<Point> Grid(int count) {
     std::vector<Point> points;
@@ -78,7 +77,7 @@ std::vector<Point> Grid(int count) {
     return points;
 }
 
-// Fields of F3's answers so far: the "FPS: n" lines, in order.
+// The rates of F3's answers so far (its "FPS: n" lines), in order.
 std::vector<int> FrameRatesPrinted(const std::string& output) {
     std::vector<int> rates;
     for (size_t at = output.find("FPS: "); at != std::string::npos; at = output.find("FPS: ", at + 1))
@@ -194,7 +193,31 @@ fs::path ShotPath(const Options& options, const char* mode, int agentes) {
     return fs::path(options.shots) / name;
 }
 
-// One fresh program: agents, then obstacles, then the readings while editing and while running.
+// Agents in the first mode, obstacles in the second, and the editing picture; then, if asked,
+// no agent selected any more.
+bool FillScene(const Options& options, int agentes, Driver& driver) {
+    if (!driver.ClickAll(Grid(agentes)) || !driver.Mode(kObstaculoButtonX) ||
+        !driver.PlaceObstaculos(options.obstaculos))
+        return false;
+    if (!options.shots.empty()) {
+        driver.OpenRectangle();
+        if (!driver.SaveSteadyPicture(ShotPath(options, "editing", agentes))) return false;
+        driver.session.Click(kRightButton, kPointer.x, kPointer.y);  // drops the half-drawn obstacle
+    }
+    if (options.selected) return true;
+    // A box around nothing in run mode selects nobody; the agents barely move meanwhile.
+    return driver.Mode(kRunButtonX) && driver.ClickAll({{2, 2}, {4, 4}}) && driver.Mode(kObstaculoButtonX);
+}
+
+// Without agents nothing on screen depends on the frame rate once the spinning goal marker is
+// hidden, so the running picture can be compared too.
+bool SaveRunningPicture(const Options& options, Driver& driver) {
+    driver.session.Click(kRightButton, kHiddenGoal.x, kHiddenGoal.y);
+    driver.OpenRectangle();
+    return driver.SaveSteadyPicture(ShotPath(options, "running", 0));
+}
+
+// One fresh program: the scene, then the readings while editing and while running.
 bool MeasureScene(const Options& options, int agentes, Row& row) {
     e2e::TempDir dir;
     e2e::CopyImages(options.images, dir.path);
@@ -205,18 +228,7 @@ bool MeasureScene(const Options& options, int agentes, Row& row) {
         return false;
     }
     Driver driver{session, {}};
-    bool filled = driver.ClickAll(Grid(agentes)) && driver.Mode(kObstaculoButtonX) &&
-                  driver.PlaceObstaculos(options.obstaculos);
-    if (filled && !options.shots.empty()) {
-        driver.OpenRectangle();
-        filled = driver.SaveSteadyPicture(ShotPath(options, "editing", agentes));
-        session.Click(kRightButton, kPointer.x, kPointer.y);  // drops the half-drawn obstacle
-    }
-    if (filled && !options.selected) {
-        // A box around nothing in run mode selects nobody; the agents barely move meanwhile.
-        filled = driver.Mode(kRunButtonX) && driver.ClickAll({{2, 2}, {4, 4}}) && driver.Mode(kObstaculoButtonX);
-    }
-    if (filled) {
+    if (FillScene(options, agentes, driver)) {
         std::fprintf(stderr, "corvane_framerate: %d agents placed; reading the rate while editing\n", agentes);
         row.editing = driver.Readings(options.readings);
     }
@@ -224,11 +236,8 @@ bool MeasureScene(const Options& options, int agentes, Row& row) {
         std::fprintf(stderr, "corvane_framerate: reading the rate while running\n");
         row.running = driver.Readings(options.readings);
     }
-    if (!row.running.empty() && agentes == 0 && !options.shots.empty()) {
-        session.Click(kRightButton, kHiddenGoal.x, kHiddenGoal.y);
-        driver.OpenRectangle();
-        if (!driver.SaveSteadyPicture(ShotPath(options, "running", agentes))) row.running.clear();
-    }
+    if (!row.running.empty() && agentes == 0 && !options.shots.empty() && !SaveRunningPicture(options, driver))
+        row.running.clear();
     session.Key("Escape");
     session.program.WaitForExit();
     if (row.running.empty()) {
