@@ -1,10 +1,11 @@
 #include "app/window.h"
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 #include <GL/glu.h>
 
 #include "app/reshape.h"
 #include "app/scene.h"
+#include "gfx/gl_compat.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
 #include "sim/step.h"
@@ -52,5 +53,5 @@ void OnReshape(int width, int height) {
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
+    LookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
 }
