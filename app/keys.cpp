@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/scene.h"
+#include "world/scene.h"
 
 void OnKeyboard(unsigned char key, int, int) {
     if (key == kKeyEscape) std::exit(0);

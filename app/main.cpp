@@ -4,7 +4,7 @@
 #include "app/keys.h"
 #include "app/mouse.h"
 #include "app/reshape.h"
-#include "app/scene.h"
+#include "world/scene.h"
 #include "app/window.h"
 #include "gfx/gl_compat.h"
 #include "gfx/textures.h"

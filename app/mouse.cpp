@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/scene.h"
+#include "world/scene.h"
 
 // The toolbar along the bottom edge, in window pixels, every bound inclusive. The buttons lie
 // side by side; a border column between two of them belongs to the later one.

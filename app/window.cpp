@@ -4,8 +4,8 @@
 #include <GL/glu.h>
 
 #include "app/reshape.h"
-#include "app/scene.h"
 #include "gfx/gl_compat.h"
+#include "world/scene.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
 #include "sim/step.h"

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "sim/clock.h"
 #include "sim/edge.h"
 #include "sim/step.h"

@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "app/scene.h"
 #include "gfx/gl_compat.h"
+#include "world/scene.h"
 #include "gfx/slots.h"
 
 // Sizes are half-extents in world units.

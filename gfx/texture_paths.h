@@ -1,7 +1,7 @@
 // The image behind each texture slot, as the program opens it from its current folder.
 #pragma once
 
-constexpr int kTextureSlots = 24;
+#include "world/scene.h"
 
 constexpr const char* kTexturePaths[kTextureSlots] = {
     "imagens/agente/00.tga",  // 0: standing

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "app/scene.h"
 #include "gfx/gl_compat.h"
+#include "world/scene.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
 

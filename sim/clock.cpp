@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/scene.h"
+#include "world/scene.h"
 
 constexpr uint32_t kMeasureAfterMs = 1000;      // ms: a window must last longer than this
 constexpr int64_t kMsPerSecond = 1000;          // ms

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "sim/edge.h"
 #include "sim/field.h"
 #include "world/vec2.h"

@@ -14,7 +14,8 @@
 
 #include "app/keys.h"
 #include "app/mouse.h"
-#include "app/scene.h"
+#include "world/scene.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -113,18 +114,6 @@ std::string DescribeScene() {
         out << o->x0 << " " << o->y0 << " " << o->x1 << " " << o->y1 << " " << o->x2 << " " << o->y2
             << " " << o->x3 << " " << o->y3 << "\n";
     return out.str();
-}
-
-// Test names and failure messages name a table row rather than dump its bytes.
-struct RowName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
-template <typename Case, typename = decltype(std::declval<Case>().name)>
-std::ostream& operator<<(std::ostream& out, const Case& row) {
-    return out << row.name;
 }
 
 class MouseTest : public ::testing::Test {

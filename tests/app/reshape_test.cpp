@@ -5,9 +5,12 @@
 
 #include <cmath>
 
+#include "support/row_name.h"
+
 namespace {
 
 struct ReshapeCase {
+    const char* name;
     int width, height;
     bool snaps;
     float aspect;
@@ -24,12 +27,13 @@ TEST_P(ReshapeTest, SnapsOnlyWhenBothSidesChangeAndNeverDividesByZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReshapeTest,
-                         ::testing::Values(ReshapeCase{640, 640, false, 1.0f},
-                                           ReshapeCase{800, 500, true, 1.6f},
-                                           ReshapeCase{640, 500, false, 1.28f},
-                                           ReshapeCase{500, 640, false, 0.78125f},
-                                           ReshapeCase{300, 0, true, 1.0f},  // minimised
-                                           ReshapeCase{640, 0, false, 1.0f},
-                                           ReshapeCase{0, 0, true, 1.0f}));
+                         ::testing::Values(ReshapeCase{"Square", 640, 640, false, 1.0f},
+                                           ReshapeCase{"BothSidesChanged", 800, 500, true, 1.6f},
+                                           ReshapeCase{"HeightChanged", 640, 500, false, 1.28f},
+                                           ReshapeCase{"WidthChanged", 500, 640, false, 0.78125f},
+                                           ReshapeCase{"Minimised", 300, 0, true, 1.0f},
+                                           ReshapeCase{"NoHeight", 640, 0, false, 1.0f},
+                                           ReshapeCase{"NoArea", 0, 0, true, 1.0f}),
+                         RowName());
 
 }  // namespace

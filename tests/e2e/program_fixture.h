@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "harness/harness.h"
 
 namespace e2e {
 

@@ -10,6 +10,7 @@
 
 #include "e2e/program_fixture.h"
 #include "gfx/texture_paths.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"GoalOfDepth8", GoalOfDepth8, false, ""},
                       StartCase{"GoalEmpty", GoalEmpty, false, ""},
                       StartCase{"RunLength16Background", EditingBackgroundRunLength16, false, ""}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+    RowName());
 
 // The images committed in imagens/ are the ones a user sees: the program must start with them.
 TEST(CommittedImages, ProgramStartsAndDrawsWithThem) {

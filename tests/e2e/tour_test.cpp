@@ -1,11 +1,11 @@
 // The tour that the run command plays on a machine without a display: the real program, the
-// real images, the script in tools/tour.txt.
+// real images, the script in tools/tour/tour.txt.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <algorithm>
 
-#include "e2e/harness.h"
+#include "harness/harness.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ int ChangedAround(const e2e::Picture& a, const e2e::Picture& b, int cx, int cy) 
 
 TEST(TourTest, LeavesScreenshotsAndAGifOfAgentsThatWalkedAway) {
     e2e::TempDir out;
-    const std::string script = e2e::SourceDir() + "/tools/tour.txt";
+    const std::string script = e2e::SourceDir() + "/tools/tour/tour.txt";
     const e2e::CommandResult run = e2e::RunCommand({CORVANE_TOUR, script, out.path}, "");
     ASSERT_EQ(run.status, 0) << run.out;
 

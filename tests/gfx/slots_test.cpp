@@ -6,9 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include "support/row_name.h"
+
 namespace {
 
 struct SpriteCase {
+    const char* name;
     float frame;
     uint8_t moving;
     uint8_t running;
@@ -27,12 +30,18 @@ TEST_P(SpriteSlotTest, WalksOnlyWhileRunningAndMoving) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpriteSlotTest,
-    ::testing::Values(SpriteCase{7.9f, 1, 1, 7}, SpriteCase{1.0f, 1, 1, 1}, SpriteCase{10.99f, 1, 1, 10},
-                      SpriteCase{7.9f, 0, 1, 0}, SpriteCase{7.9f, 1, 0, 0}, SpriteCase{7.9f, 0, 0, 0},
+    ::testing::Values(SpriteCase{"WalkingFrame7", 7.9f, 1, 1, 7},
+                      SpriteCase{"WalkingFrame1", 1.0f, 1, 1, 1},
+                      SpriteCase{"WalkingFrame10", 10.99f, 1, 1, 10},
+                      SpriteCase{"StillWhileRunning", 7.9f, 0, 1, 0},
+                      SpriteCase{"MovingWhileEditing", 7.9f, 1, 0, 0},
+                      SpriteCase{"StillWhileEditing", 7.9f, 0, 0, 0},
                       // Frames the animation never produces still name an existing image.
-                      SpriteCase{11.0f, 1, 1, 0}, SpriteCase{-3.0f, 1, 1, 0},
-                      SpriteCase{std::numeric_limits<float>::quiet_NaN(), 1, 1, 0},
-                      SpriteCase{std::numeric_limits<float>::infinity(), 1, 1, 0}));
+                      SpriteCase{"FrameEleven", 11.0f, 1, 1, 0},
+                      SpriteCase{"NegativeFrame", -3.0f, 1, 1, 0},
+                      SpriteCase{"FrameNotANumber", std::numeric_limits<float>::quiet_NaN(), 1, 1, 0},
+                      SpriteCase{"InfiniteFrame", std::numeric_limits<float>::infinity(), 1, 1, 0}),
+    RowName());
 
 TEST(ButtonSlotTest, LitImageStandsBeforeTheUnlitOne) {
     EXPECT_EQ(ButtonSlot(1, 1), 12);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gfx/tga.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -113,7 +114,6 @@ TEST_P(DecodeTest, GivesTheExpectedImageOrNone) {
     ExpectImage(image.get(), GetParam().expected);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; }
 
 // Three distinct file pixels (blue, green, red) and the same decoded (red, green, blue).
 const Bytes kFileA = {0x10, 0x20, 0x30};
@@ -165,7 +165,7 @@ std::vector<DecodeCase> FormatCases() {
         {"BytesAfterThePixelsAreIgnored", Tga(2, 1, 1, 24, kFileA + Bytes(26, 0x55)), Decoded{3, 1, 1, kA}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Formats, DecodeTest, ::testing::ValuesIn(FormatCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeTest, ::testing::ValuesIn(FormatCases()), RowName());
 
 // The image type alone chooses nothing but run-length decoding: every other type, defined by
 // TGA or not, is read as uncompressed pixels of its depth.
@@ -180,7 +180,7 @@ std::vector<DecodeCase> ImageTypeCases() {
                      Decoded{3, 2, 1, Repeat({0x30, 0x20, 0x10}, 2)}});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(ImageTypes, DecodeTest, ::testing::ValuesIn(ImageTypeCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ImageTypes, DecodeTest, ::testing::ValuesIn(ImageTypeCases()), RowName());
 
 std::vector<DecodeCase> UnsupportedDepthCases() {
     std::vector<DecodeCase> cases = {
@@ -196,7 +196,7 @@ std::vector<DecodeCase> UnsupportedDepthCases() {
                              std::nullopt});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(UnsupportedDepths, DecodeTest, ::testing::ValuesIn(UnsupportedDepthCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(UnsupportedDepths, DecodeTest, ::testing::ValuesIn(UnsupportedDepthCases()), RowName());
 
 // An image without pixels is an image all the same, with no pixel buffer at all.
 std::vector<DecodeCase> EmptyImageCases() {
@@ -219,7 +219,7 @@ std::vector<DecodeCase> EmptyImageCases() {
                              Decoded{path.bytesPerPixel, size[0], size[1], {}}});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(EmptyImages, DecodeTest, ::testing::ValuesIn(EmptyImageCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EmptyImages, DecodeTest, ::testing::ValuesIn(EmptyImageCases()), RowName());
 
 Bytes Prefix(const Bytes& file, size_t length) { return Bytes(file.begin(), file.begin() + length); }
 
@@ -253,7 +253,7 @@ std::vector<DecodeCase> TruncatedCases() {
          Decoded{3, 2, 1, Bytes(6, 0)}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Truncated, DecodeTest, ::testing::ValuesIn(TruncatedCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Truncated, DecodeTest, ::testing::ValuesIn(TruncatedCases()), RowName());
 
 // A packet that would carry the image past its last pixel stores only what fits.
 std::vector<DecodeCase> OverlongPacketCases() {
@@ -268,7 +268,7 @@ std::vector<DecodeCase> OverlongPacketCases() {
          Decoded{4, 2, 1, {3, 2, 1, 4, 3, 6, 5, 4}}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(OverlongPackets, DecodeTest, ::testing::ValuesIn(OverlongPacketCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(OverlongPackets, DecodeTest, ::testing::ValuesIn(OverlongPacketCases()), RowName());
 
 // A colour map in front of true-colour pixels is skipped by its declared size: entries times
 // the entry's bits rounded up to whole bytes. Without colour map type 1 its fields mean nothing.
@@ -289,7 +289,7 @@ std::vector<DecodeCase> ColourMapCases() {
          Decoded{3, 1, 1, kA}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(ColourMaps, DecodeTest, ::testing::ValuesIn(ColourMapCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ColourMaps, DecodeTest, ::testing::ValuesIn(ColourMapCases()), RowName());
 
 // Headers whose pixel buffer would pass 256 MiB, however the product is formed, give no image.
 struct HugeCase {
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(HugeHeaders, HugeHeaderTest,
                                            HugeCase{"LargestRunLength24", 10, 65535, 65535, 24},
                                            HugeCase{"OneRowOverTheCap32", 2, 8192, 8193, 32},
                                            HugeCase{"OneColumnOverTheCap24", 10, 10923, 8192, 24}),
-                         [](const ::testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+                         RowName());
 
 TEST(HugeHeader, ExactlyAtTheCapGivesAFullImage) {
     const uint16_t side = 8192;  // 8192 × 8192 × 4 bytes is 256 MiB
@@ -447,6 +447,6 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Missing", std::nullopt, std::nullopt, "\nUnable to load TGA File!\n"},
         LoadCase{"Empty", Bytes{}, std::nullopt, ""},
         LoadCase{"Depth8", Tga(3, 1, 1, 8, {0x10}), std::nullopt, ""}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+    RowName());
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "sim/clock.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A reset after the wrap: base 0 and a negative clock, more than a second apart.
         CountCase{"ResetAfterTheWrap", 0, 0, 60, kMin + 5000, 0, kMin + 5000, 0},
         CountCase{"CountSaturates", 0, kMax, 0, 500, 0, 0, kMax}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 class AnimateSceneTest : public ::testing::Test {
 protected:
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"OneFromTheTop", 1, 10.5f, 2.5f},
                       FrameCase{"OneLandingOnEleven", 1, 9, 1},
                       FrameCase{"NoRateYet", 0, 4.5f, 4.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 struct AngleCase {
     const char* name;
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AngleCase{"StopsAt359", 230, 358, 359}, AngleCase{"Past359", 230, 359, 1},
                       AngleCase{"Two", 2, 300, 56}, AngleCase{"One", 1, 200, 71},
                       AngleCase{"NoRateYet", 0, 123.5f, 123.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(AnimateSceneTest, EveryFrameStaysInRangeAtEveryRate) {
     for (int32_t fps : {1, 2, 3, 7, 24, 60, 1000}) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/edge.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Far from the origin, yet where a step of 0.1 still moves the running coordinate.
         EdgeCase{"FarButWalkable", Clicked(100000, 1, 100001, 0), {100000.5f, 2},
                  EdgeSpan{100000, 100001, 1, kAxisX}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(NearestEdgeTest, TheOrderOfTheClicksDoesNotMatter) {
     const Obstaculo orders[] = {Clicked(0, 0, 1, 1), Clicked(1, 1, 0, 0), Clicked(0, 1, 1, 0),
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"PointFartherThanAnyScene", kUnit, {2e6f, 0}, {}},
         EdgeCase{"PointNotANumber", kUnit, {kNaN, 0.5f}, {}},
         EdgeCase{"CornerNotANumber", Clicked(kNaN, 1, 1, 0), {0.5f, 2}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(NearestEdgeTest, TheHeapFormMakesARecordWithTheSameEdge) {
     Vec2* point = MakeVec2(1.3f, 1.4f);

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "sim/edge.h"
 #include "world/vec2.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/scene.h"
+#include "world/scene.h"
 
 // An agent facing heading 0 at walking frame 1.
 inline Agente* AddAgente(float x, float y, float goalX, float goalY) {

@@ -5,9 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "app/scene.h"
+#include "world/scene.h"
 #include "sim/step.h"
 #include "tests/sim/sim_scene.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadingCase{"NorthWest", -1, 1, 225},
                       // A zero step has no angle: the agent keeps facing the way it faced.
                       HeadingCase{"OnTheGoal", 0, 0, 37}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(StepTest, WithoutAFrameRateNobodyMoves) {
     scene.fps = 0;
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, AgentPushTest,
                          ::testing::Values(PushCase{"Tenth", 0.1f, 60, 0.004f},
                                            PushCase{"Twentieth", 0.05f, 1, 0.064f},
                                            PushCase{"TwentiethLimited", 0.05f, 60, 0.025f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(StepTest, LaterAgentsSeeTheNewPositionsOfEarlierOnes) {
     Agente* a = AddStandingAgente(0, 0);

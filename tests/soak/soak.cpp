@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "harness/harness.h"
 
 namespace {
 

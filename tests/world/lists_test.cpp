@@ -6,6 +6,7 @@
 
 #include "world/agente.h"
 #include "world/obstaculo.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_P(RemoveAgenteTest, UnlinksTheRecordAndKeepsTheRestInOrder) {
 INSTANTIATE_TEST_SUITE_P(Positions, RemoveAgenteTest,
                          ::testing::Values(RemovalCase{"Head", 3, 0}, RemovalCase{"Middle", 3, 1},
                                            RemovalCase{"Tail", 3, 2}, RemovalCase{"Only", 1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(AgenteListTest, AppendToEmptyMakesHeadAndTail) {
     AgenteList list;
@@ -176,6 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"},
         NullCase{"ObstaculoMissingRecord", false, false,
                  "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

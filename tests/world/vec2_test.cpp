@@ -5,6 +5,7 @@
 #include <string>
 
 #include "world/vec2.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Just off -x the form itself gives +-180.
                       PolarCase{"JustAboveMinusX", -1, 1e-10f, 180, 1},
                       PolarCase{"JustBelowMinusX", -1, -1e-10f, -180, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(Vec2Test, PolarToVec2InvertsVec2ToPolar) {
     const Vec2 points[] = {{1, 0}, {0, 1}, {-1, 1}, {3, 4}, {0.25f, -0.5f}, {-2, 0}};

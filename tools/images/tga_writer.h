@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/canvas.h"
+#include "tools/images/canvas.h"
 
 enum class TgaFormat {
     kRunLength32,    // image type 10, blue-green-red-alpha, run-length packets

@@ -1,4 +1,4 @@
-// The tour: plays a script of clicks and pauses (tools/tour.txt) into the real program under a
+// The tour: plays a script of clicks and pauses (tools/tour/tour.txt) into the real program under a
 // private X server, and records it as screenshots and an animated GIF.
 //
 //   corvane_tour SCRIPT OUTPUT-FOLDER [IMAGES-FOLDER]
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "harness/harness.h"
 
 namespace fs = std::filesystem;
 

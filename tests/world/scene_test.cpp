@@ -1,7 +1,7 @@
 // Scene reset from a busy state.
 #include <gtest/gtest.h>
 
-#include "app/scene.h"
+#include "world/scene.h"
 
 namespace {
 

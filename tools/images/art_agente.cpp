@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tools/art.h"
+#include "tools/images/art.h"
 
 // The sprite quad is 0.12 by 0.2 world units. Design units are hundredths of a world unit, so
 // the texture's squeeze on screen is undone here and circles stay round where they are seen.

@@ -1,7 +1,7 @@
 // The two background tiles and the obstacle crate.
 #include <cmath>
 
-#include "tools/art.h"
+#include "tools/images/art.h"
 
 // The background quad at depth −2 repeats its tile ten times over 6 world units, so a tile
 // covers about 66 screen pixels: the program shows the 64-texel mipmap level of these tiles.

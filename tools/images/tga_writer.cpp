@@ -1,4 +1,4 @@
-#include "tools/tga_writer.h"
+#include "tools/images/tga_writer.h"
 
 #include <cmath>
 #include <filesystem>

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-#include "gfx/texture_paths.h"
 #include "world/agente.h"
 #include "world/obstaculo.h"
+
+// GL texture names the scene holds, one per image the program loads at start.
+constexpr int kTextureSlots = 24;
 
 constexpr int16_t MODE_AGENTE = 1;     // left clicks place agents
 constexpr int16_t MODE_OBSTACULO = 2;  // left clicks place obstacle corners

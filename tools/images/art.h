@@ -1,7 +1,7 @@
 // The pictures of Corvane's 24 images, each drawn into a fresh canvas.
 #pragma once
 
-#include "tools/canvas.h"
+#include "tools/images/canvas.h"
 
 // The person seen from above, facing the bottom row. Pose 0 stands; poses 1 to 10 are one
 // walking cycle, each a tenth of a stride further on.

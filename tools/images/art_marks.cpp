@@ -1,7 +1,7 @@
 // The toolbar buttons, the goal marker, the selection highlight and the selection box colour.
 #include <cmath>
 
-#include "tools/art.h"
+#include "tools/images/art.h"
 
 constexpr int kButtonSide = 64;  // texels; the screen shows about 62 pixels
 constexpr View kButtonView{0.0f, 0.0f, static_cast<float>(kButtonSide), static_cast<float>(kButtonSide)};

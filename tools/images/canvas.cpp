@@ -1,4 +1,4 @@
-#include "tools/canvas.h"
+#include "tools/images/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/scene.h"
+#include "world/scene.h"
 
 SceneState scene;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gfx/texture_paths.h"
-#include "tools/art.h"
-#include "tools/tga_writer.h"
+#include "tools/images/art.h"
+#include "tools/images/tga_writer.h"
 
 namespace {
 
