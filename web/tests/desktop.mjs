@@ -6,6 +6,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { ParsePpm } from './pictures.mjs';
 
 const kPatienceMs = 20000;
+// Xvfb and the program start slowly on a machine busy with other builds.
+const kStartPatienceMs = 60000;
 
 function Run(argv, display) {
   const result = spawnSync(argv[0], argv.slice(1), {
@@ -33,8 +35,10 @@ export async function StartDesktop(exe, workDir) {
   const { server, display } = await StartXServer();
   const program = spawn(exe, [], { cwd: workDir, env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
   const desktop = { server, display, program, window: null };
-  const deadline = Date.now() + kPatienceMs;
-  while (Date.now() < deadline) {
+  let ended = null;
+  program.once('exit', (status, signal) => { ended = `ended with status ${status}, signal ${signal}`; });
+  const deadline = Date.now() + kStartPatienceMs;
+  while (Date.now() < deadline && ended === null) {
     const found = Run(['xdotool', 'search', '--onlyvisible', '--name', '^Corvane$'], display);
     if (found.status === 0) {
       desktop.window = found.out.toString().trim().split('\n')[0];
@@ -43,7 +47,7 @@ export async function StartDesktop(exe, workDir) {
     await sleep(100);
   }
   StopDesktop(desktop);
-  throw new Error('the desktop program showed no window');
+  throw new Error(`the desktop program showed no window${ended ? `: it ${ended}` : ''}`);
 }
 
 export function StopDesktop(desktop) {
