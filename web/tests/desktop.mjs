@@ -30,13 +30,32 @@ function StartXServer() {
   });
 }
 
-// Starts the program at `exe` in `workDir` (which holds imagens/) and waits for its window.
+const kStartTries = 3;
+
+// Starts the program at `exe` in `workDir` (which holds imagens/) and waits for its window. A
+// private X server can lose its display to another started at the same moment by a parallel
+// test run: then the program cannot open it, and both are started again.
 export async function StartDesktop(exe, workDir) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await StartDesktopOnce(exe, workDir);
+    } catch (error) {
+      if (attempt === kStartTries || !/failed to open display/.test(error.message)) throw error;
+    }
+  }
+}
+
+async function StartDesktopOnce(exe, workDir) {
   const { server, display } = await StartXServer();
-  const program = spawn(exe, [], { cwd: workDir, env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  const program = spawn(exe, [], { cwd: workDir, env: { ...process.env, DISPLAY: display },
+    stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  program.stderr.on('data', (chunk) => { errors += chunk; });
   const desktop = { server, display, program, window: null };
   let ended = null;
-  program.once('exit', (status, signal) => { ended = `ended with status ${status}, signal ${signal}`; });
+  program.once('exit', (status, signal) => {
+    ended = `ended with status ${status}, signal ${signal}: ${errors.trim()}`;
+  });
   const deadline = Date.now() + kStartPatienceMs;
   while (Date.now() < deadline && ended === null) {
     const found = Run(['xdotool', 'search', '--onlyvisible', '--name', '^Corvane$'], display);

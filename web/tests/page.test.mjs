@@ -21,6 +21,7 @@ const kAgenteButtonX = 258;
 const kObstaculoButtonX = 320;
 const kRunButtonX = 380;
 const kGoalPixel = 320;  // the goal starts at the world's origin, the canvas's centre
+const kSettleMs = 300;   // ms for a program to take the input it was sent and draw
 
 // The two rasterisers (Mesa's llvmpipe for the desktop, SwiftShader under WebGL for the page)
 // and their mipmaps differ along edges and in minified sprites. Measured on the empty scene:
@@ -31,8 +32,12 @@ const kFarShareTolerance = 0.002;
 // Pictures of different scenes: at least this share of pixels far apart.
 const kDifferentShare = 0.2;
 
-function Alike(a, b) {
-  const likeness = Likeness(a, b, kFarApart);
+// The goal marker spins in run mode at a pace set by each program's own frame rate.
+const kNotGoal = () => false;
+const kGoalMarker = (x, y) => Math.abs(x - kGoalPixel) < 24 && Math.abs(y - kGoalPixel) < 24;
+
+function Alike(a, b, ignore = kNotGoal) {
+  const likeness = Likeness(a, b, kFarApart, ignore);
   return likeness.mean <= kMeanTolerance && likeness.farShare <= kFarShareTolerance;
 }
 
@@ -49,9 +54,22 @@ after(async () => {
   if (browser) await CloseBrowser(browser);
 });
 
-// Shows both the same clicks and pointer moves; resolves to the two pictures once the desktop's
-// has caught up with the page's, or the patience has run out.
-async function SameInputBothWays(steps) {
+// The desktop window once it has drawn and taken all the input sent: two captures a moment apart
+// agree.
+async function SettledDesktop(desktop, ignore) {
+  let last = CaptureDesktop(desktop);
+  return WaitForPicture(async () => {
+    await sleep(kSettleMs);
+    const previous = last;
+    last = CaptureDesktop(desktop);
+    return { previous, last };
+  }, ({ previous, last: now }) => now.rgb.some((v) => v !== 0) && Likeness(previous, now, 0, ignore).farShare === 0)
+    .then(({ last: now }) => now);
+}
+
+// Shows both the same clicks and pointer moves; resolves to the two pictures once each has
+// taken all of it.
+async function SameInputBothWays(steps, ignore = kNotGoal) {
   const page = await OpenPage(browser);
   const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
   try {
@@ -64,9 +82,9 @@ async function SameInputBothWays(steps) {
         DesktopMove(desktop, x, y);
       }
     }
-    await sleep(300);
+    await sleep(kSettleMs);
     const shown = await CapturePage(page);
-    const desktopShown = await WaitForPicture(async () => CaptureDesktop(desktop), (p) => Alike(p, shown));
+    const desktopShown = await SettledDesktop(desktop, ignore);
     assert.deepEqual(page.errors, []);
     return { shown, desktopShown, page };
   } finally {
@@ -78,12 +96,12 @@ async function SameInputBothWays(steps) {
 test('the first frame matches the desktop program\'s, and a run-mode frame does not', async () => {
   const page = await OpenPage(browser);
   assert.equal(await Status(page), 'Corvane is running.');
-  await sleep(300);
+  await sleep(kSettleMs);
   const first = await CapturePage(page);
   const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
   let desktopFirst;
   try {
-    desktopFirst = await WaitForPicture(async () => CaptureDesktop(desktop), (p) => Alike(p, first));
+    desktopFirst = await SettledDesktop(desktop, kNotGoal);
   } finally {
     StopDesktop(desktop);
   }
@@ -115,9 +133,23 @@ test('agents, an obstacle and an open obstacle preview look as on the desktop', 
   assert.ok(Alike(shown, desktopShown), JSON.stringify(likeness));
 });
 
+test('an open selection box looks as on the desktop, its corner where the pointer stopped', async () => {
+  const { shown, desktopShown } = await SameInputBothWays([
+    ['click', kRunButtonX, kButtonY],
+    ['click', 110, 90], ['move', 200, 160], ['move', 270, 230],
+  ], kGoalMarker);
+  assert.ok(Alike(shown, desktopShown, kGoalMarker));
+  // The outline is thin: compare about the box alone, where a misplaced corner weighs enough.
+  const outsideBox = (x, y) => x < 90 || x > 290 || y < 70 || y > 250;
+  const likeness = Likeness(shown, desktopShown, kFarApart, outsideBox);
+  console.log(`selection box, page against desktop: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels about it far apart`);
+  assert.ok(Alike(shown, desktopShown, outsideBox), JSON.stringify(likeness));
+});
+
 test('a left click places an agent there', async () => {
   const page = await OpenPage(browser);
-  await sleep(300);
+  await sleep(kSettleMs);
   const empty = await CapturePage(page);
   await Click(page, 160, 160);
   const placed = await WaitForPicture(() => CapturePage(page),
@@ -132,7 +164,7 @@ test('a left click places an agent there', async () => {
 
 test('the toolbar switches modes, and the ground changes in run mode', async () => {
   const page = await OpenPage(browser);
-  await sleep(300);
+  await sleep(kSettleMs);
   const placing = await CapturePage(page);
   const ground = (p) => PixelAt(p, 40, 40).join();
   await Click(page, kRunButtonX, kButtonY);
@@ -154,10 +186,10 @@ test('the toolbar switches modes, and the ground changes in run mode', async () 
 test('in run mode the agent walks toward the goal', async () => {
   const page = await OpenPage(browser);
   await Click(page, kRunButtonX, kButtonY);
-  await sleep(300);
+  await sleep(kSettleMs);
   const ground = await CapturePage(page);
   // The spinning goal marker and the toolbar change on their own: look elsewhere.
-  const ignore = (x, y) => (Math.abs(x - kGoalPixel) < 24 && Math.abs(y - kGoalPixel) < 24) || y > 570;
+  const ignore = (x, y) => kGoalMarker(x, y) || y > 570;
   await Click(page, kAgenteButtonX, kButtonY);
   await Click(page, 80, kGoalPixel);
   await Click(page, kRunButtonX, kButtonY);
@@ -211,7 +243,7 @@ test('Escape ends Corvane: the page says so, stops drawing and throws nothing', 
   await sleep(500);
   await Click(page, 160, 160);
   await Key(page, 'Space');
-  await sleep(300);
+  await sleep(kSettleMs);
   assert.deepEqual((await CapturePage(page)).rgb, ended.rgb);
   assert.deepEqual(page.errors, []);
   await page.page.close();

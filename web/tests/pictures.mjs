@@ -41,16 +41,20 @@ export function Differences(a, b, ignore = () => false) {
 }
 
 // How alike two renderings of one scene are: the mean difference over all pixels, and the share
-// of pixels that differ by more than `threshold`.
-export function Likeness(a, b, threshold) {
-  const d = Differences(a, b);
+// of pixels that differ by more than `threshold`; pixels for which `ignore(x, y)` holds count as
+// equal.
+export function Likeness(a, b, threshold, ignore = () => false) {
+  const d = Differences(a, b, ignore);
+  let compared = 0;
   let sum = 0;
   let far = 0;
-  for (const v of d) {
-    sum += v;
-    if (v > threshold) ++far;
+  for (let i = 0; i < d.length; ++i) {
+    if (ignore(i % a.width, Math.floor(i / a.width))) continue;
+    ++compared;
+    sum += d[i];
+    if (d[i] > threshold) ++far;
   }
-  return { mean: sum / d.length, farShare: far / d.length };
+  return { mean: sum / compared, farShare: far / compared };
 }
 
 // The centre of the pixels that differ by more than `threshold`, and their count.
