@@ -2,6 +2,7 @@
 // toolchain has no gluBuild2DMipmaps, ignores gluLookAt, appends a normal or a texture coordinate
 // given once inside glBegin to the vertex stream instead of keeping it as current state, and hands
 // passive motion the pointer's previous position: each call here avoids one of those.
+
 // glGenerateMipmap is declared only with the extension prototypes, before GL's header is read.
 #define GL_GLEXT_PROTOTYPES
 #include "gfx/gl_compat.h"
