@@ -1,11 +1,12 @@
 // Corvane: a crowd-steering demo in one window.
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 
 #include "app/keys.h"
 #include "app/mouse.h"
 #include "app/reshape.h"
 #include "world/scene.h"
 #include "app/window.h"
+#include "gfx/gl_compat.h"
 #include "gfx/textures.h"
 
 static_assert(kKeyEscape == 27 && kKeySpace == 32 && kSpecialKeyF3 == GLUT_KEY_F3);
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     glutSpecialFunc(OnSpecialKey);
     glutMouseFunc(OnMouse);
     glutMotionFunc(OnMotion);
-    glutPassiveMotionFunc(OnPassiveMotion);
+    RegisterPassiveMotion(OnPassiveMotion);
 
     InitScene();
     glutMainLoop();

@@ -1,9 +1,10 @@
 #include "app/window.h"
 
-#include <GL/freeglut.h>
+#include <GL/glut.h>
 #include <GL/glu.h>
 
 #include "app/reshape.h"
+#include "gfx/gl_compat.h"
 #include "world/scene.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
@@ -52,5 +53,5 @@ void OnReshape(int width, int height) {
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
+    LookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
 }

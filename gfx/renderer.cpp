@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gfx/gl_compat.h"
 #include "world/scene.h"
 #include "gfx/slots.h"
 
@@ -23,15 +24,10 @@ constexpr float kBackgroundRepeats = 10.0f;
 
 static void Bind(int slot) { glBindTexture(GL_TEXTURE_2D, scene.textures[slot]); }
 
-static void TexturedVertex(float s, float t, float x, float y, float z = 0.0f) {
-    glTexCoord2f(s, t);
-    glVertex3f(x, y, z);
-}
-
 // A quad about the current origin, its texture spanning 0 to `extent`.
 static void CentredQuad(float halfWidth, float halfHeight, float extent = 1.0f) {
     glBegin(GL_QUADS);
-    glNormal3f(0, 0, 1);
+    PrimitiveNormal(0, 0, 1);
     TexturedVertex(0, 0, -halfWidth, -halfHeight);
     TexturedVertex(extent, 0, halfWidth, -halfHeight);
     TexturedVertex(extent, extent, halfWidth, halfHeight);
@@ -42,7 +38,7 @@ static void CentredQuad(float halfWidth, float halfHeight, float extent = 1.0f) 
 static void CornerPrimitive(GLenum primitive, float xa, float ya, float xb, float yb, float xc, float yc,
                             float xd, float yd) {
     glBegin(primitive);
-    glNormal3f(0, 0, 1);
+    PrimitiveNormal(0, 0, 1);
     TexturedVertex(0, 0, xa, ya);
     TexturedVertex(1, 0, xb, yb);
     TexturedVertex(1, 1, xc, yc);
@@ -63,7 +59,7 @@ static void DrawBackground() {
     const float n = kBackgroundRepeats;
     Bind(BackgroundSlot(scene.running));
     glBegin(GL_QUADS);
-    glNormal3f(0, 0, 1);
+    PrimitiveNormal(0, 0, 1);
     TexturedVertex(0, 0, -h, -h, kBackgroundDepth);
     TexturedVertex(n, 0, h, -h, kBackgroundDepth);
     TexturedVertex(n, n, h, h, kBackgroundDepth);

@@ -1,10 +1,9 @@
 #include "gfx/textures.h"
 
-#include <GL/glu.h>
-
 #include <cstdlib>
 #include <type_traits>
 
+#include "gfx/gl_compat.h"
 #include "world/scene.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
@@ -23,8 +22,7 @@ void LoadTexture(uint32_t* table, const char* path, int slot) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum format = image->bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
     if (image->width > 0 && image->height > 0) {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, image->bytesPerPixel, image->width, image->height, format,
-                          GL_UNSIGNED_BYTE, image->pixels);
+        UploadMipmaps(image->bytesPerPixel, image->width, image->height, format, image->pixels);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

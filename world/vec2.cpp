@@ -5,12 +5,18 @@
 constexpr float kPi = 3.1415927f;          // single precision, as the angles are computed
 constexpr float kDegreesPerHalfTurn = 180.0f;  // degrees
 
+// The arctangent in double, rounded to float. The single-precision arctangents of the desktop's
+// and the browser's C libraries round differently, but these values agree for every float: so
+// agents face the same way in both. They differ from the desktop's single-precision arctangent
+// in about one argument in two hundred, by one unit in the last place.
+static float HalfAngleOf(float q) { return static_cast<float>(std::atan(static_cast<double>(q))); }
+
 Vec2 Vec2Polar(Vec2 v) {
     const float r = Vec2Length(v);
     if (r == 0) return Vec2{0, 0};
     if (v.y == 0 && v.x < 0) return Vec2{kDegreesPerHalfTurn, r};
     const float q = (v.y / r) / (v.x / r + 1);
-    return Vec2{2 * std::atan(q) * kDegreesPerHalfTurn / kPi, r};
+    return Vec2{2 * HalfAngleOf(q) * kDegreesPerHalfTurn / kPi, r};
 }
 
 Vec2 Vec2Cartesian(Vec2 p) {

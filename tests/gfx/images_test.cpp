@@ -60,6 +60,8 @@ TEST_P(EveryImageTest, LoadsWithPowerOfTwoSidesAndAlphaWhereItIsDrawnOverTheScen
     const int slot = GetParam();
     const Image image = LoadSlot(slot);
     ASSERT_NE(image, nullptr) << kTexturePaths[slot];
+    // The browser build makes each mipmap chain with WebGL's glGenerateMipmap, which takes only
+    // sides that are powers of two; it has no GLU to scale other sizes first.
     EXPECT_TRUE(IsPowerOfTwo(image->width)) << image->width;
     EXPECT_TRUE(IsPowerOfTwo(image->height)) << image->height;
     EXPECT_EQ(image->bytesPerPixel, HasAlpha(slot) ? 4 : 3);

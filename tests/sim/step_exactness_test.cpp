@@ -62,9 +62,12 @@ TEST_F(StepExactnessTest, AwkwardScenes) {
 TEST_F(StepExactnessTest, CrowdedScene) {
     // Many agents close together: the speed limit and the strong pushes act on most of them.
     ResetScene();
-    std::mt19937 random(77);
-    std::uniform_real_distribution<float> nearby(-0.4f, 0.4f);
-    for (int i = 0; i < 400; ++i) AddAgente(nearby(random), nearby(random), 1.5f, -1.5f);
+    SceneRandom random(77);
+    for (int i = 0; i < 400; ++i) {
+        const float x = random.Uniform(-0.4f, 0.4f);
+        const float y = random.Uniform(-0.4f, 0.4f);
+        AddAgente(x, y, 1.5f, -1.5f);
+    }
     AddObstaculo(0.5f, 0.5f, 0.9f, -0.9f);
     AddObstaculo(-1, -0.6f, 1, -0.7f);
     scene.fps = 60;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 
 #include "sim/clock.h"
 #include "sim/step.h"
@@ -29,10 +28,10 @@ void ExpectSound(uint32_t seed, int frame) {
 TEST(StepPropertyTest, AwkwardScenesAtAnyFrameRateStayFinite) {
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         BuildRandomScene(seed, RandomSceneOptions{30, 5, true});
-        std::mt19937 random(seed);
+        SceneRandom random(seed);
         const int32_t rates[] = {0, 1, 1000, 60};
         for (int frame = 0; frame < kFramesPerScene; ++frame) {
-            if (frame % kFramesPerRate == 0) scene.fps = rates[random() % 4];
+            if (frame % kFramesPerRate == 0) scene.fps = rates[random.Below(4)];
             AnimateScene();
             StepSimulation();
             ExpectSound(seed, frame);

@@ -7,3 +7,8 @@ TOUR_PACKAGES=(xvfb xauth xdotool imagemagick)
 # clang-14 and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the TGA fuzzer.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${TOUR_PACKAGES[@]}" libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev)
+# The page: Debian's emscripten and a node to serve it.
+WEB_PACKAGES=(cmake make emscripten nodejs)
+# Its tests: headless Chromium, the GoogleTest sources compiled to WebAssembly, and the desktop
+# program's private X server for comparison (npm comes with the node of some installations).
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium googletest "${TOUR_PACKAGES[@]}")

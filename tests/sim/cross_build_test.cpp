@@ -1,0 +1,128 @@
+// The crowd moves bit for bit the same in every build: digests of random scenes stepped many
+// frames, and of many headings, compared with the values stored in cross_build_digests.txt. The
+// desktop build wrote them; the browser build (compiled to WebAssembly, with another C library)
+// must meet them too.
+//
+// The stored values were written by this test with CORVANE_WRITE_DIGESTS=1 in the environment;
+// write them again only for an intended change of the step or of the scenes, and say why in the
+// commit.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "sim/step.h"
+#include "tests/sim/random_scene.h"
+#include "world/vec2.h"
+
+namespace {
+
+constexpr int kScenes = 30;
+constexpr uint32_t kFirstSeed = 500;
+constexpr int kFrames = 200;
+// Vectors whose headings are digested: from every 4096th float bit pattern, both signs.
+constexpr uint32_t kHeadingStride = 4096;
+constexpr uint32_t kFiniteFloatPatterns = 0x7f800000;
+const std::string kDigestPath = std::string(CORVANE_SOURCE_DIR) + "/tests/sim/cross_build_digests.txt";
+
+// FNV-1a over 32-bit words.
+struct Digest {
+    uint64_t value = 14695981039346656037ull;
+    void Add(uint32_t word) { value = (value ^ word) * 1099511628211ull; }
+    void Add(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(bits);
+    }
+};
+
+uint64_t SceneDigest(uint32_t seed) {
+    BuildRandomScene(seed, RandomSceneOptions{60, 6, false});
+    Digest digest;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        StepSimulation();
+        for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
+            digest.Add(a->x);
+            digest.Add(a->y);
+            digest.Add(a->heading);
+            digest.Add(uint32_t{a->moving});
+        }
+    }
+    ResetScene();
+    return digest.value;
+}
+
+float FloatOfBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The polar angle of (x, y) for x and y of every magnitude and sign, which takes the arctangent
+// over its whole range.
+uint64_t HeadingDigest() {
+    Digest digest;
+    for (uint32_t bits = 0; bits < kFiniteFloatPatterns; bits += kHeadingStride) {
+        const float y = FloatOfBits(bits);
+        for (const float x : {1.0f, -1.0f, 0.5f, 3e-3f, 7e5f}) {
+            digest.Add(Vec2Polar(Vec2{x, y}).x);
+            digest.Add(Vec2Polar(Vec2{x, -y}).x);
+        }
+    }
+    return digest.value;
+}
+
+std::map<std::string, uint64_t> ComputeDigests() {
+    std::map<std::string, uint64_t> digests;
+    for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kScenes; ++seed) {
+        digests["scene-" + std::to_string(seed)] = SceneDigest(seed);
+    }
+    digests["headings"] = HeadingDigest();
+    return digests;
+}
+
+std::map<std::string, uint64_t> ReadDigests() {
+    std::ifstream file(kDigestPath);
+    std::map<std::string, uint64_t> digests;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name;
+        std::string hex;
+        fields >> name >> hex;
+        digests[name] = std::strtoull(hex.c_str(), nullptr, 16);
+    }
+    return digests;
+}
+
+void WriteDigests(const std::map<std::string, uint64_t>& digests) {
+    FILE* file = std::fopen(kDigestPath.c_str(), "w");
+    ASSERT_NE(file, nullptr) << kDigestPath;
+    std::fprintf(file, "# Digests of %d random scenes stepped %d frames, and of headings.\n", kScenes, kFrames);
+    for (const auto& [name, value] : digests) std::fprintf(file, "%s %016" PRIx64 "\n", name.c_str(), value);
+    std::fclose(file);
+}
+
+TEST(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
+    const std::map<std::string, uint64_t> digests = ComputeDigests();
+    if (std::getenv("CORVANE_WRITE_DIGESTS") != nullptr) {
+        WriteDigests(digests);
+        GTEST_SKIP() << "wrote " << kDigestPath;
+    }
+    const std::map<std::string, uint64_t> stored = ReadDigests();
+    ASSERT_EQ(stored.size(), digests.size()) << kDigestPath;
+    for (const auto& [name, value] : digests) {
+        ASSERT_EQ(stored.count(name), 1u) << name;
+        EXPECT_EQ(value, stored.at(name)) << name;
+    }
+}
+
+}  // namespace

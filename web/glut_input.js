@@ -1,0 +1,29 @@
+// The toolkit's input and the program's end, as the program needs them in the browser.
+mergeInto(LibraryManager.library, {
+  // The toolkit's input handlers call the program straight from the browser's event listeners,
+  // so an exit() there (Escape) would escape as an uncaught exception. Wrapped here as the
+  // toolkit's timers already are: the program's end is caught, and nothing is called after it.
+  CorvaneGuardInput__deps: ['$GLUT', '$callUserCallback'],
+  CorvaneGuardInput: function() {
+    ['onKeydown', 'onKeyup', 'onMousemove', 'onMouseButtonDown', 'onMouseButtonUp', 'onMouseWheel']
+      .forEach(function(name) {
+        var handler = GLUT[name];
+        GLUT[name] = function(event) {
+          callUserCallback(function() { handler(event); });
+        };
+      });
+  },
+  // The C library's exit(), replaced: it ends the program for good, as on the desktop. The
+  // toolkit's pending timers would otherwise keep the runtime alive, and the page would never
+  // hear of the end (Module.onExit).
+  exit: function(status) {
+    noExitRuntime = false;
+    runtimeKeepaliveCounter = 0;
+    exit(status);
+  },
+  // The pointer as the page last saw it, in canvas pixels.
+  CorvanePointerX__deps: ['$Browser'],
+  CorvanePointerX: function() { return Browser.mouseX; },
+  CorvanePointerY__deps: ['$Browser'],
+  CorvanePointerY: function() { return Browser.mouseY; },
+});

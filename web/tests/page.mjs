@@ -1,0 +1,88 @@
+// The built page, served on 127.0.0.1 and opened in Debian's headless Chromium.
+import puppeteer from 'puppeteer-core';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { ServePage } from '../serve.mjs';
+import { DecodePicture } from './pictures.mjs';
+
+// WebGL drawn on the CPU, in a browser that runs as root without its sandbox.
+const kChromiumArguments = ['--no-sandbox', '--use-angle=vulkan', '--enable-unsafe-swiftshader'];
+export const kCanvasSize = 640;  // pixels, both sides
+const kPatienceMs = 20000;
+
+export async function OpenBrowser(pageDir) {
+  const served = await ServePage(pageDir);
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CORVANE_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: kChromiumArguments,
+  });
+  return { browser, served };
+}
+
+export async function CloseBrowser({ browser, served }) {
+  await browser.close();
+  served.server.close();
+}
+
+// Opens the page and waits until Corvane has started (or ended). `beforeStart(Module)` may
+// change the module before the program runs. The page records every console line and every
+// uncaught error.
+export async function OpenPage({ browser, served }, beforeStart = null) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 900 });
+  const opened = { page, console: [], errors: [] };
+  page.on('console', (message) => opened.console.push(message.text()));
+  page.on('pageerror', (error) => opened.errors.push(error.message));
+  if (beforeStart !== null) {
+    await page.evaluateOnNewDocument(`(${InterceptModule.toString()})(${beforeStart.toString()})`);
+  }
+  await page.goto(served.address);
+  await page.waitForFunction(
+    () => /running|ended|could not/.test(document.getElementById('status').textContent),
+    { timeout: kPatienceMs });
+  return opened;
+}
+
+// Runs in the page before its own scripts: hands the page's Module to `change` as it is set.
+function InterceptModule(change) {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => { module = value; change(value); },
+  });
+}
+
+export function Status(opened) {
+  return opened.page.$eval('#status', (e) => e.textContent);
+}
+
+// The canvas as shown now.
+export async function CapturePage(opened) {
+  const png = await opened.page.screenshot({ clip: { x: 0, y: 0, width: kCanvasSize, height: kCanvasSize } });
+  return DecodePicture(png);
+}
+
+// Captures until `test` holds for the picture or the patience runs out; returns the last one.
+export async function WaitForPicture(capture, test, patienceMs = kPatienceMs) {
+  const deadline = Date.now() + patienceMs;
+  for (;;) {
+    const picture = await capture();
+    if (test(picture) || Date.now() > deadline) return picture;
+    await sleep(100);
+  }
+}
+
+// Real pointer events on the canvas, whose top-left corner is the page's.
+export async function Click(opened, x, y, button = 'left') {
+  await opened.page.mouse.click(x, y, { button });
+}
+
+export async function Move(opened, x, y) {
+  await opened.page.mouse.move(x, y);
+}
+
+export async function Key(opened, key) {
+  await opened.page.keyboard.press(key);
+}

@@ -1,0 +1,260 @@
+// The page in real headless Chromium, driven with real pointer and key events, compared with the
+// desktop program in a private X server where both are shown the same input.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from './desktop.mjs';
+import {
+  CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Status, WaitForPicture,
+} from './page.mjs';
+import { CentreOfChange, Likeness, PixelAt } from './pictures.mjs';
+
+const kPageDir = process.env.CORVANE_PAGE_DIR;
+const kDesktopProgram = process.env.CORVANE_DESKTOP;
+const kSourceDir = new URL('../..', import.meta.url).pathname;
+
+// Toolbar buttons, in canvas pixels well inside each.
+const kButtonY = 610;
+const kAgenteButtonX = 258;
+const kObstaculoButtonX = 320;
+const kRunButtonX = 380;
+const kGoalPixel = 320;  // the goal starts at the world's origin, the canvas's centre
+const kSettleMs = 300;   // ms for a program to take the input it was sent and draw
+
+// The two rasterisers (Mesa's llvmpipe for the desktop, SwiftShader under WebGL for the page)
+// and their mipmaps differ along edges and in minified sprites. Measured on the empty scene:
+// a mean difference below 0.5, and no pixel apart by more than 64.
+const kFarApart = 64;           // channel difference, 0 to 255
+const kMeanTolerance = 2;       // mean channel difference over the canvas
+const kFarShareTolerance = 0.002;
+// Pictures of different scenes: at least this share of pixels far apart.
+const kDifferentShare = 0.2;
+
+// The goal marker spins in run mode at a pace set by each program's own frame rate.
+const kNotGoal = () => false;
+const kGoalMarker = (x, y) => Math.abs(x - kGoalPixel) < 24 && Math.abs(y - kGoalPixel) < 24;
+
+function Alike(a, b, ignore = kNotGoal) {
+  const likeness = Likeness(a, b, kFarApart, ignore);
+  return likeness.mean <= kMeanTolerance && likeness.farShare <= kFarShareTolerance;
+}
+
+let browser;
+
+before(async () => {
+  assert.ok(kPageDir && existsSync(`${kPageDir}/index.html`), `no page built in ${kPageDir}`);
+  assert.ok(kDesktopProgram && existsSync(kDesktopProgram),
+    `no desktop program at ${kDesktopProgram}: build it first (cmake --workflow --preset test)`);
+  browser = await OpenBrowser(kPageDir);
+});
+
+after(async () => {
+  if (browser) await CloseBrowser(browser);
+});
+
+// The desktop window once it has drawn and taken all the input sent: two captures a moment apart
+// agree.
+async function SettledDesktop(desktop, ignore) {
+  let last = CaptureDesktop(desktop);
+  return WaitForPicture(async () => {
+    await sleep(kSettleMs);
+    const previous = last;
+    last = CaptureDesktop(desktop);
+    return { previous, last };
+  }, ({ previous, last: now }) => now.rgb.some((v) => v !== 0) && Likeness(previous, now, 0, ignore).farShare === 0)
+    .then(({ last: now }) => now);
+}
+
+// Shows both the same clicks and pointer moves; resolves to the two pictures once each has
+// taken all of it.
+async function SameInputBothWays(steps, ignore = kNotGoal) {
+  const page = await OpenPage(browser);
+  const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
+  try {
+    for (const [kind, x, y, button] of steps) {
+      if (kind === 'click') {
+        await Click(page, x, y, button === 3 ? 'right' : 'left');
+        DesktopClick(desktop, button ?? 1, x, y);
+      } else {
+        await Move(page, x, y);
+        DesktopMove(desktop, x, y);
+      }
+    }
+    await sleep(kSettleMs);
+    const shown = await CapturePage(page);
+    const desktopShown = await SettledDesktop(desktop, ignore);
+    assert.deepEqual(page.errors, []);
+    return { shown, desktopShown, page };
+  } finally {
+    StopDesktop(desktop);
+    await page.page.close();
+  }
+}
+
+test('the first frame matches the desktop program\'s, and a run-mode frame does not', async () => {
+  const page = await OpenPage(browser);
+  assert.equal(await Status(page), 'Corvane is running.');
+  await sleep(kSettleMs);
+  const first = await CapturePage(page);
+  const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
+  let desktopFirst;
+  try {
+    desktopFirst = await SettledDesktop(desktop, kNotGoal);
+  } finally {
+    StopDesktop(desktop);
+  }
+  const likeness = Likeness(first, desktopFirst, kFarApart);
+  console.log(`first frame, page against desktop: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels far apart`);
+  assert.ok(Alike(first, desktopFirst), JSON.stringify(likeness));
+
+  // The tolerance tells scenes apart: the ground of run mode is far from the first frame.
+  await Click(page, kRunButtonX, kButtonY);
+  const running = await WaitForPicture(() => CapturePage(page),
+    (p) => Likeness(p, desktopFirst, kFarApart).farShare > kDifferentShare);
+  assert.ok(!Alike(running, desktopFirst));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('agents, an obstacle and an open obstacle preview look as on the desktop', async () => {
+  const { shown, desktopShown } = await SameInputBothWays([
+    ['click', 200, 200], ['click', 430, 300], ['click', 150, 420],
+    ['click', kObstaculoButtonX, kButtonY],
+    ['click', 90, 470], ['click', 260, 540],
+    // The preview's free corner must end where the pointer stops.
+    ['click', 350, 90], ['move', 420, 160], ['move', 520, 230],
+  ]);
+  const likeness = Likeness(shown, desktopShown, kFarApart);
+  console.log(`edited scene, page against desktop: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels far apart`);
+  assert.ok(Alike(shown, desktopShown), JSON.stringify(likeness));
+});
+
+test('an open selection box looks as on the desktop, its corner where the pointer stopped', async () => {
+  const { shown, desktopShown } = await SameInputBothWays([
+    ['click', kRunButtonX, kButtonY],
+    ['click', 110, 90], ['move', 200, 160], ['move', 270, 230],
+  ], kGoalMarker);
+  assert.ok(Alike(shown, desktopShown, kGoalMarker));
+  // The outline is thin: compare about the box alone, where a misplaced corner weighs enough.
+  const outsideBox = (x, y) => x < 90 || x > 290 || y < 70 || y > 250;
+  const likeness = Likeness(shown, desktopShown, kFarApart, outsideBox);
+  console.log(`selection box, page against desktop: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels about it far apart`);
+  assert.ok(Alike(shown, desktopShown, outsideBox), JSON.stringify(likeness));
+});
+
+test('a left click places an agent there', async () => {
+  const page = await OpenPage(browser);
+  await sleep(kSettleMs);
+  const empty = await CapturePage(page);
+  await Click(page, 160, 160);
+  const placed = await WaitForPicture(() => CapturePage(page),
+    (p) => CentreOfChange(empty, p, kFarApart).count > 100);
+  const change = CentreOfChange(empty, placed, kFarApart);
+  // The selected agent's highlight and its turned sprite, about the click and nowhere else.
+  assert.ok(change.count > 100, JSON.stringify(change));
+  assert.ok(Math.abs(change.x - 160) < 8 && Math.abs(change.y - 160) < 8, JSON.stringify(change));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('the toolbar switches modes, and the ground changes in run mode', async () => {
+  const page = await OpenPage(browser);
+  await sleep(kSettleMs);
+  const placing = await CapturePage(page);
+  const ground = (p) => PixelAt(p, 40, 40).join();
+  await Click(page, kRunButtonX, kButtonY);
+  const running = await WaitForPicture(() => CapturePage(page), (p) => ground(p) !== ground(placing));
+  assert.notEqual(ground(running), ground(placing));
+  // The lit button moves from the first to the third.
+  assert.notEqual(PixelAt(running, kRunButtonX, kButtonY).join(), PixelAt(placing, kRunButtonX, kButtonY).join());
+  assert.notEqual(PixelAt(running, kAgenteButtonX, kButtonY).join(), PixelAt(placing, kAgenteButtonX, kButtonY).join());
+
+  await Click(page, kObstaculoButtonX, kButtonY);
+  const obstacles = await WaitForPicture(() => CapturePage(page), (p) => ground(p) === ground(placing));
+  assert.equal(ground(obstacles), ground(placing));
+  assert.notEqual(PixelAt(obstacles, kObstaculoButtonX, kButtonY).join(),
+    PixelAt(placing, kObstaculoButtonX, kButtonY).join());
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('in run mode the agent walks toward the goal', async () => {
+  const page = await OpenPage(browser);
+  await Click(page, kRunButtonX, kButtonY);
+  await sleep(kSettleMs);
+  const ground = await CapturePage(page);
+  // The spinning goal marker and the toolbar change on their own: look elsewhere.
+  const ignore = (x, y) => kGoalMarker(x, y) || y > 570;
+  await Click(page, kAgenteButtonX, kButtonY);
+  await Click(page, 80, kGoalPixel);
+  await Click(page, kRunButtonX, kButtonY);
+  const agentAt = (p) => CentreOfChange(ground, p, kFarApart, ignore);
+  const start = agentAt(await CapturePage(page));
+  // Its pace depends on the frame rate the page reaches on a busy machine: wait for the way,
+  // not for a time.
+  const seen = [start];
+  const arrived = agentAt(await WaitForPicture(() => CapturePage(page), (p) => {
+    seen.push(agentAt(p));
+    return seen.at(-1).x - start.x > 60;
+  }));
+  console.log(`agent's centre, x: ${seen.map((p) => p.x?.toFixed(1)).join(', ')}`);
+  for (const p of seen) assert.ok(p.count > 50 && Math.abs(p.y - kGoalPixel) < 12, JSON.stringify(p));
+  // Never back, and well on its way toward the goal.
+  for (let i = 1; i < seen.length; ++i) assert.ok(seen[i].x >= seen[i - 1].x - 0.5, JSON.stringify(seen));
+  assert.ok(arrived.x - start.x > 60 && arrived.x < kGoalPixel, JSON.stringify(arrived));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('F3 prints the three lines to the console and shows them on the page', async () => {
+  const page = await OpenPage(browser);
+  await Move(page, 160, 480);
+  await Key(page, 'F3');
+  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  const lines = page.console.filter((line) => /^(PIXELS|RELATIVO|FPS):/.test(line));
+  assert.equal(lines.length, 3);
+  assert.equal(lines[0], 'PIXELS: x 160,y 480');
+  assert.equal(lines[1], 'RELATIVO: x -1.000000,y -1.000000');
+  assert.match(lines[2], /^FPS: \d+$/);
+  assert.equal(await page.page.$eval('#output', (e) => e.textContent), lines.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('Escape ends Corvane: the page says so, stops drawing and throws nothing', async () => {
+  const page = await OpenPage(browser);
+  await Click(page, kRunButtonX, kButtonY);
+  // The goal marker spins in run mode (once the first frame rate is measured), so frames a
+  // moment apart differ while Corvane runs.
+  const a = await CapturePage(page);
+  const b = await WaitForPicture(() => CapturePage(page), (p) => !p.rgb.equals(a.rgb));
+  assert.notDeepEqual(a.rgb, b.rgb);
+
+  await Key(page, 'Escape');
+  await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane has ended.');
+  // Like the desktop window that closes, the canvas is left empty, and input does nothing more.
+  const ended = await CapturePage(page);
+  assert.ok(ended.rgb.every((v) => v === 0));
+  await sleep(500);
+  await Click(page, 160, 160);
+  await Key(page, 'Space');
+  await sleep(kSettleMs);
+  assert.deepEqual((await CapturePage(page)).rgb, ended.rgb);
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('with an image missing, the page says Corvane could not load its images', async () => {
+  const page = await OpenPage(browser, (module) => {
+    module.onRuntimeInitialized = () => FS.unlink('/imagens/goal.tga');
+  });
+  assert.equal(await Status(page), 'Corvane could not load its images.');
+  assert.ok(page.console.includes('Unable to load TGA File!'), page.console.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});

@@ -1,0 +1,73 @@
+// Pictures read back from the desktop window and from the page, and how far apart two are.
+import { spawnSync } from 'node:child_process';
+
+// A binary PPM (P6, 8 bits) as { width, height, rgb }, rows top to bottom.
+export function ParsePpm(bytes) {
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(bytes.subarray(0, 64).toString('latin1'));
+  if (header === null) throw new Error('not a binary PPM');
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const rgb = bytes.subarray(header[0].length, header[0].length + width * height * 3);
+  if (rgb.length !== width * height * 3) throw new Error('PPM shorter than its size');
+  return { width, height, rgb };
+}
+
+// Any image ImageMagick reads (the page's PNG screenshots), as a picture.
+export function DecodePicture(bytes) {
+  const converted = spawnSync('convert', ['-', '-depth', '8', 'ppm:-'], { input: bytes, maxBuffer: 1 << 26 });
+  if (converted.status !== 0) throw new Error(`convert failed: ${converted.stderr}`);
+  return ParsePpm(converted.stdout);
+}
+
+export function PixelAt(picture, x, y) {
+  const i = (y * picture.width + x) * 3;
+  return [picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]];
+}
+
+// Per pixel, the largest difference of its three channels (0 to 255); pixels for which
+// `ignore(x, y)` holds count as equal.
+export function Differences(a, b, ignore = () => false) {
+  if (a.width !== b.width || a.height !== b.height) throw new Error('pictures of different sizes');
+  const out = new Uint8Array(a.width * a.height);
+  for (let y = 0; y < a.height; ++y) {
+    for (let x = 0; x < a.width; ++x) {
+      if (ignore(x, y)) continue;
+      const i = (y * a.width + x) * 3;
+      out[y * a.width + x] = Math.max(Math.abs(a.rgb[i] - b.rgb[i]), Math.abs(a.rgb[i + 1] - b.rgb[i + 1]),
+        Math.abs(a.rgb[i + 2] - b.rgb[i + 2]));
+    }
+  }
+  return out;
+}
+
+// How alike two renderings of one scene are: the mean difference over all pixels, and the share
+// of pixels that differ by more than `threshold`; pixels for which `ignore(x, y)` holds count as
+// equal.
+export function Likeness(a, b, threshold, ignore = () => false) {
+  const d = Differences(a, b, ignore);
+  let compared = 0;
+  let sum = 0;
+  let far = 0;
+  for (let i = 0; i < d.length; ++i) {
+    if (ignore(i % a.width, Math.floor(i / a.width))) continue;
+    ++compared;
+    sum += d[i];
+    if (d[i] > threshold) ++far;
+  }
+  return { mean: sum / compared, farShare: far / compared };
+}
+
+// The centre of the pixels that differ by more than `threshold`, and their count.
+export function CentreOfChange(a, b, threshold, ignore) {
+  const d = Differences(a, b, ignore);
+  let count = 0;
+  let sx = 0;
+  let sy = 0;
+  for (let i = 0; i < d.length; ++i) {
+    if (d[i] <= threshold) continue;
+    ++count;
+    sx += i % a.width;
+    sy += Math.floor(i / a.width);
+  }
+  return count === 0 ? { count } : { count, x: sx / count, y: sy / count };
+}
