@@ -12,3 +12,11 @@ function(corvane_enable_sanitizers)
   target_compile_definitions(corvane_options INTERFACE
     CORVANE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sanitizers/lsan.supp")
 endfunction()
+
+# ThreadSanitizer, for the build that checks that the step and its second thread never race.
+set(CORVANE_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+
+function(corvane_enable_thread_sanitizer)
+  target_compile_options(corvane_options INTERFACE ${CORVANE_THREAD_SANITIZER_FLAGS})
+  target_link_options(corvane_options INTERFACE ${CORVANE_THREAD_SANITIZER_FLAGS})
+endfunction()

@@ -27,8 +27,6 @@ constexpr size_t kTermBatch = 64;
 // earlier; the agent's own chain adds the nearer ones. The gap lets both cores run without
 // waiting on each other.
 constexpr size_t kHelperLag = 64;
-// Below this many agents, waking the second core costs more than it saves.
-constexpr size_t kHelperMinAgentes = 384;
 // Spins (with a pause each) before a waiting core gives its time slice away.
 constexpr int kSpinsBeforeYield = 4096;
 
@@ -46,6 +44,15 @@ constexpr int kSpinsBeforeYield = 4096;
 // - Infinity and NaN are sticky under addition: if a chain added without the finiteness test
 //   ends finite, every partial sum was finite and every term was accepted, so the unchecked
 //   chain gave the checked chain's bits. Otherwise that agent's chain is redone with the test.
+
+// The batches of pushes use the widest vectors the processor offers, chosen as the program
+// loads. ThreadSanitizer cannot run that choice (it runs before the sanitizer is ready), so its
+// build keeps the baseline instructions.
+#if defined(__SANITIZE_THREAD__)
+#define WIDE_VECTORS
+#else
+#define WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
 
 namespace {
 
@@ -104,7 +111,7 @@ struct PushBatch {
 };
 
 // The pushes of sources [0, count) on p; returns whether any needs pow.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+WIDE_VECTORS
 bool PushesFromSources(const float* sourceX, const float* sourceY, size_t count, Vec2 p,
                        PushBatch* batch) {
     uint32_t rare = 0;
@@ -119,7 +126,7 @@ bool PushesFromSources(const float* sourceX, const float* sourceY, size_t count,
 }
 
 // The pushes of one source on agents [0, count); returns whether any needs pow.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+WIDE_VECTORS
 bool PushesOnAgents(Vec2 source, const float* px, const float* py, size_t count,
                     PushBatch* batch) {
     uint32_t rare = 0;
@@ -344,7 +351,7 @@ void StepSimulation() {
 
     Crowd crowd = GatherCrowd();
     const size_t count = crowd.agentes.size();
-    const bool shared = count >= kHelperMinAgentes;
+    const bool shared = count >= kStepSharedFromAgentes;
     Carried carried;
     if (shared) {
         carried.x.resize(count);
