@@ -18,19 +18,23 @@ inline float GoalFactor(float d) {
     return static_cast<float>(kGoalGain * std::pow(d, kGoalExponent));
 }
 
-// Whether rounding q to float could depend on q's last few bits: q lies within a few units in
+// Whether rounding q to float could depend on q's last few bits: q lies within `guard` units in
 // its last place of the midpoint between two floats, or below the normal floats (where the
 // rounding drops more bits), or is not a number.
-inline bool NearFloatRoundingEdge(double q) {
-    constexpr double kSmallestNormalFloat = 0x1p-126;
+constexpr double kSmallestNormalFloat = 0x1p-126;
+inline bool NearFloatRoundingEdgeWithin(double q, uint64_t guard) {
     constexpr int kDroppedBits = 52 - 23;                  // double mantissa less float mantissa
     constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
     constexpr uint64_t kMidpoint = uint64_t{1} << (kDroppedBits - 1);
-    constexpr uint64_t kGuard = 64;                        // double units in the last place
     if (!(q >= kSmallestNormalFloat)) return true;
     uint64_t bits;
     std::memcpy(&bits, &q, sizeof bits);
-    return (bits & kDroppedMask) - (kMidpoint - kGuard) <= 2 * kGuard;
+    return (bits & kDroppedMask) - (kMidpoint - guard) <= 2 * guard;
+}
+
+constexpr uint64_t kRoundingEdgeGuard = 64;  // double units in the last place
+inline bool NearFloatRoundingEdge(double q) {
+    return NearFloatRoundingEdgeWithin(q, kRoundingEdgeGuard);
 }
 
 // gain / d^4 and gain / d^5 without pow on the common path. The products differ from pow's
@@ -52,4 +56,25 @@ inline float EdgeFactor(float d) {
     const double q = kEdgeGain / (FourthPower(d) * d);
     if (NearFloatRoundingEdge(q)) return static_cast<float>(kEdgeGain / std::pow(d, kEdgeExponent));
     return static_cast<float>(q);
+}
+
+// AgentQuotient without a division in double, for a distance d > 0 and inverse = 1.0f / d (which
+// normalising a vector computes anyway): the float reciprocal refined by one Newton step, then
+// raised to the fourth power. d * r and 1 - d * r are exact, the refined reciprocal is within
+// 2^-47.9 of 1 / d, and the quotient within 2^-45.9 of AgentQuotient(d): 136 units in its last
+// place at most. Where that quotient is not a normal float the reciprocal may be cruder, but
+// the quotient then lies below the normal floats, which the rounding-edge test flags anyway.
+constexpr uint64_t kRefinedQuotientDrift = 256;  // double units in the last place, with room
+inline double RefinedAgentQuotient(float d, float inverse) {
+    const double r0 = inverse;
+    const double r = r0 + r0 * (1.0 - static_cast<double>(d) * r0);
+    const double square = r * r;
+    return kAgentGain * (square * square);
+}
+
+// Whether a refined quotient could round to another float than AgentQuotient(d), or lie near
+// enough to a rounding edge that AgentFactor would take pow: then AgentFactor must decide.
+inline bool RefinedQuotientNeedsPow(double q) {
+    return !(q >= 2 * kSmallestNormalFloat) ||
+           NearFloatRoundingEdgeWithin(q, kRoundingEdgeGuard + kRefinedQuotientDrift);
 }

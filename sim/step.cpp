@@ -71,14 +71,17 @@ struct AgentTerm {
     bool rare;
 };
 
-// The push of the agent at `source` on the agent at `p`, the kernel of the whole step: written
-// with the same operations as PushFrom<AgentFactor>, so the two agree bit for bit except where
-// `rare` says pow must decide.
+// The push of the agent at `source` on the agent at `p`, the kernel of the whole step. The same
+// operations as PushFrom<AgentFactor> up to the factor, which comes from the refined quotient:
+// the same float wherever `rare` is false; where it is true, AgentFactor must decide.
 inline AgentTerm AgentPush(Vec2 source, Vec2 p) {
     const Vec2 away = Vec2Diff(source, p);
-    const double quotient = AgentQuotient(Vec2Length(away));
-    const Vec2 push = Vec2Scaled(Vec2Normalized(away), static_cast<float>(quotient));
-    return AgentTerm{push, NearFloatRoundingEdge(quotient)};
+    const float length = Vec2Length(away);
+    const float inverse = 1.0f / length;
+    const Vec2 direction = length == 0 ? away : Vec2Scaled(away, inverse);  // Vec2Normalized
+    const double quotient = RefinedAgentQuotient(length, inverse);
+    const Vec2 push = Vec2Scaled(direction, static_cast<float>(quotient));
+    return AgentTerm{push, RefinedQuotientNeedsPow(quotient)};
 }
 
 template <float (*Factor)(float)>

@@ -41,6 +41,41 @@ TEST(FieldFactorTest, EqualsPowOverEveryThirtySeventhFloatFromAMillionthToTenTho
     EXPECT_TRUE(productsDifferFromPow);
 }
 
+int64_t UnitsInTheLastPlaceApart(double a, double b) {
+    int64_t bitsA;
+    int64_t bitsB;
+    std::memcpy(&bitsA, &a, sizeof bitsA);
+    std::memcpy(&bitsB, &b, sizeof bitsB);
+    return bitsA > bitsB ? bitsA - bitsB : bitsB - bitsA;
+}
+
+TEST(RefinedQuotientTest, StaysWithinItsDriftOfTheQuotientOverEveryThirtyFirstFloat) {
+    int64_t widest = 0;
+    // Up to where the quotient leaves the normal floats, from the smallest normal distance.
+    for (uint32_t bits = BitsOf(std::numeric_limits<float>::min()); bits < BitsOf(1e7f); bits += 31) {
+        const float d = FromBits(bits);
+        const int64_t apart = UnitsInTheLastPlaceApart(RefinedAgentQuotient(d, 1.0f / d),
+                                                       AgentQuotient(d));
+        ASSERT_LE(apart, static_cast<int64_t>(kRefinedQuotientDrift)) << d;
+        if (apart > widest) widest = apart;
+    }
+    EXPECT_GT(widest, 2);  // the refinement is not exact: else this test could not fail
+}
+
+TEST(RefinedQuotientTest, NeedsPowWhereverTheQuotientIsNearAnEdgeOrTheFloatsDiffer) {
+    for (uint32_t bits = BitsOf(1e-6f); bits < BitsOf(1e4f); bits += 37) {
+        const float d = FromBits(bits);
+        const double refined = RefinedAgentQuotient(d, 1.0f / d);
+        if (RefinedQuotientNeedsPow(refined)) continue;
+        ASSERT_FALSE(NearFloatRoundingEdge(AgentQuotient(d))) << d;
+        ASSERT_EQ(BitsOf(static_cast<float>(refined)), BitsOf(AgentFactor(d))) << d;
+    }
+    const float edges[] = {0, std::numeric_limits<float>::denorm_min(), 1e30f,
+                           std::numeric_limits<float>::infinity()};
+    for (float d : edges) EXPECT_TRUE(RefinedQuotientNeedsPow(RefinedAgentQuotient(d, 1.0f / d))) << d;
+    EXPECT_TRUE(RefinedQuotientNeedsPow(std::nan("")));
+}
+
 TEST(FieldFactorTest, EqualsPowAtTheEndsOfTheRange) {
     const float distances[] = {0,
                                std::numeric_limits<float>::denorm_min(),
