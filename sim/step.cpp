@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,10 +24,11 @@ constexpr double kEdgeSampleSpacing = 0.1;
 // Pushes computed together before the additions that use them: enough for wide vectors, few
 // enough to stay in the first-level cache while the additions run.
 constexpr size_t kTermBatch = 64;
-// Agents: the second core sums the pushes an agent gets from the agents this far before it and
-// earlier; the agent's own chain adds the nearer ones. The gap lets both cores run without
-// waiting on each other.
-constexpr size_t kHelperLag = 64;
+// Agents whose chains are carried together, and whose chains one core at a time may extend.
+constexpr size_t kBlock = kTermBatch;
+// Pushes the second core adds to one block before it lets the stepping core take the block:
+// bounds how long that core can wait for it.
+constexpr size_t kColumnsPerClaim = 64;
 // Spins (with a pause each) before a waiting core gives its time slice away.
 constexpr int kSpinsBeforeYield = 4096;
 
@@ -38,9 +40,11 @@ constexpr int kSpinsBeforeYield = 4096;
 // - A term depends only on two positions, never on the sum, so terms compute in any order and
 //   in wide vectors, as long as each is added at its own place in its own agent's chain.
 // - Agent k's chain needs agent j's new position only at term j. So once agent j has moved,
-//   term j can join the chain of every later agent; the second core carries each later agent's
-//   chain that far (one vector lane per agent, adding in the same order), and the agent's own
-//   turn continues from there.
+//   term j can join the chain of every later agent. The second core carries the chains of the
+//   agents not yet stepped that far (one vector lane per agent, adding in the same order), a
+//   block of agents at a time; when the stepping core reaches a block it takes it over,
+//   continues each chain from wherever it was left, and the second core leaves it alone.
+//   Who added which term changes no bit, so nothing depends on how the threads are scheduled.
 // - Infinity and NaN are sticky under addition: if a chain added without the finiteness test
 //   ends finite, every partial sum was finite and every term was accepted, so the unchecked
 //   chain gave the checked chain's bits. Otherwise that agent's chain is redone with the test.
@@ -62,6 +66,7 @@ struct Crowd {
     std::vector<Agente*> agentes;
     std::vector<float> oldX, oldY;  // before this frame's step
     std::vector<float> newX, newY;  // after it: valid for the agents that have moved
+    std::vector<float> goalX, goalY;
 };
 
 // One push, and whether its float factor must come from pow instead (the quotient lies next to
@@ -190,7 +195,7 @@ Vec2 AddObstaclePushes(Vec2 step, Vec2 p, bool checked) {
 // step, taken only when the unchecked chain did not end finite.
 Vec2 CheckedStep(const Crowd& crowd, size_t k) {
     const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
-    Vec2 step = GoalPull(p, Vec2{crowd.agentes[k]->goalX, crowd.agentes[k]->goalY});
+    Vec2 step = GoalPull(p, Vec2{crowd.goalX[k], crowd.goalY[k]});
     for (size_t j = 0; j < k; ++j) {
         step = AddTerm(step, ExactAgentPush(Vec2{crowd.newX[j], crowd.newY[j]}, p));
     }
@@ -212,36 +217,63 @@ void TakeStep(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
     a->y += step.y;
 }
 
-// The chains the second core carries: for agent k > kHelperLag, the goal pull and the pushes of
-// agents [0, k - kHelperLag), unchecked.
-struct Carried {
-    std::vector<float> x, y;
-    std::atomic<size_t> moved{0};    // agents [0, moved) have their new positions
-    std::atomic<size_t> columns{0};  // agents [0, columns) have been added to every carried chain
+// Who may extend a block's chains: nobody at the moment, the second core, or (for good) the
+// stepping core.
+constexpr int kBlockFree = 0;
+constexpr int kBlockCarried = 1;
+constexpr int kBlockStepping = 2;
+
+struct alignas(64) Block {
+    std::atomic<int> owner{kBlockFree};
+    bool started = false;  // the chains hold their goal pulls
+    size_t columns = 0;    // the pushes of agents [0, columns) have been added to every chain
 };
 
-Vec2 GoalPullOf(const Crowd& crowd, size_t k) {
-    return GoalPull(Vec2{crowd.oldX[k], crowd.oldY[k]},
-                    Vec2{crowd.agentes[k]->goalX, crowd.agentes[k]->goalY});
+// One frame's work, shared by the stepping core and the second core, which may still hold it
+// for a moment after the step has returned.
+struct Frame {
+    Crowd crowd;
+    std::vector<float> sumX, sumY;  // each agent's chain, carried
+    std::vector<Block> blocks;
+    std::atomic<size_t> moved{0};   // agents [0, moved) have their new positions
+};
+
+size_t BlockEnd(const Frame& frame, size_t block) {
+    const size_t end = (block + 1) * kBlock;
+    const size_t count = frame.crowd.oldX.size();
+    return end < count ? end : count;
 }
 
-// Adds the push of the moved agent at `source` to the chains of agents [first, end), one lane
-// each, unchecked. Every lane gets this push before the next source's, so each keeps its order.
-void AddColumn(Vec2 source, const Crowd& crowd, size_t first, size_t end, Carried* carried) {
+void StartChains(Frame* frame, size_t block) {
+    Block& b = frame->blocks[block];
+    if (b.started) return;
+    const Crowd& crowd = frame->crowd;
+    for (size_t k = block * kBlock; k < BlockEnd(*frame, block); ++k) {
+        const Vec2 pull =
+            GoalPull(Vec2{crowd.oldX[k], crowd.oldY[k]}, Vec2{crowd.goalX[k], crowd.goalY[k]});
+        frame->sumX[k] = pull.x;
+        frame->sumY[k] = pull.y;
+    }
+    b.started = true;
+}
+
+// Adds the push of moved agent j to the chains of the block's agents, one lane each, unchecked.
+void AddColumn(Frame* frame, size_t block, size_t j) {
+    const Crowd& crowd = frame->crowd;
+    const Vec2 source{crowd.newX[j], crowd.newY[j]};
+    const size_t first = block * kBlock;
+    const size_t count = BlockEnd(*frame, block) - first;
+    const float* px = crowd.oldX.data() + first;
+    const float* py = crowd.oldY.data() + first;
     PushBatch batch;
-    for (size_t start = first; start < end; start += kTermBatch) {
-        const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
-        const float* px = crowd.oldX.data() + start;
-        const float* py = crowd.oldY.data() + start;
-        if (PushesOnAgents(source, px, py, count, &batch)) {
-            for (size_t k = 0; k < count; ++k) FixRarePush(&batch, k, source, Vec2{px[k], py[k]});
-        }
-        float* sumX = carried->x.data() + start;
-        float* sumY = carried->y.data() + start;
-        for (size_t k = 0; k < count; ++k) {
-            sumX[k] += batch.x[k];
-            sumY[k] += batch.y[k];
-        }
+    if (PushesOnAgents(source, px, py, count, &batch)) {
+        for (size_t k = 0; k < count; ++k) FixRarePush(&batch, k, source, Vec2{px[k], py[k]});
+    }
+    float* sumX = frame->sumX.data() + first;
+    float* sumY = frame->sumY.data() + first;
+    for (size_t k = 0; k < count; ++k) {
+        sumX[k] += batch.x[k];
+        sumY[k] += batch.y[k];
     }
 }
 
@@ -254,29 +286,46 @@ void SpinPause(int* spins) {
     }
 }
 
-size_t WaitFor(const std::atomic<size_t>& counter, size_t atLeast) {
-    size_t value = counter.load(std::memory_order_acquire);
-    for (int spins = 0; value < atLeast; value = counter.load(std::memory_order_acquire)) {
-        SpinPause(&spins);
-    }
-    return value;
-}
-
-// The second core's share of one frame: column j (the push of agent j, once it has moved) for
-// every carried chain that needs it, in the order of j.
-void CarryChains(const Crowd& crowd, Carried* carried) {
-    const size_t count = crowd.agentes.size();
-    for (size_t k = kHelperLag + 1; k < count; ++k) {
-        const Vec2 pull = GoalPullOf(crowd, k);
-        carried->x[k] = pull.x;
-        carried->y[k] = pull.y;
-    }
-    size_t moved = 0;
-    for (size_t j = 0; j + kHelperLag + 1 < count; ++j) {
-        if (moved <= j) moved = WaitFor(carried->moved, j + 1);
-        const Vec2 source{crowd.newX[j], crowd.newY[j]};
-        AddColumn(source, crowd, j + kHelperLag + 1, count, carried);
-        carried->columns.store(j + 1, std::memory_order_release);
+// The second core's share of a frame: it extends the chains of every block the stepping core
+// has not taken, nearest first, by the pushes of the agents that have moved, up to the block's
+// first agent. It returns once every block is taken or has all it can get.
+void CarryChains(Frame* frame) {
+    const size_t blockCount = frame->blocks.size();
+    std::vector<uint8_t> seen(blockCount, 0);    // the block has been started here
+    std::vector<size_t> carried(blockCount, 0);  // its columns when last let go of
+    size_t firstOpen = 0;                        // blocks below it are the stepping core's
+    for (int spins = 0;;) {
+        const size_t moved = frame->moved.load(std::memory_order_acquire);
+        bool anyWork = false;  // some open block can still get pushes
+        bool progressed = false;
+        for (size_t block = firstOpen; block < blockCount; ++block) {
+            const size_t first = block * kBlock;
+            if (seen[block] && carried[block] == first) continue;  // it has all it can get
+            anyWork = true;
+            const size_t wanted = first < moved ? first : moved;
+            if (seen[block] && carried[block] == wanted) continue;  // nothing new yet
+            Block& b = frame->blocks[block];
+            int expected = kBlockFree;
+            if (!b.owner.compare_exchange_strong(expected, kBlockCarried,
+                                                 std::memory_order_acquire)) {
+                firstOpen = block + 1;  // the stepping core has it, and every block before it
+                continue;
+            }
+            StartChains(frame, block);
+            for (size_t n = 0; b.columns < wanted && n < kColumnsPerClaim; ++n) {
+                AddColumn(frame, block, b.columns++);
+            }
+            seen[block] = 1;
+            carried[block] = b.columns;
+            b.owner.store(kBlockFree, std::memory_order_release);
+            progressed = true;
+        }
+        if (!anyWork || firstOpen == blockCount) return;
+        if (progressed) {
+            spins = 0;
+        } else {
+            SpinPause(&spins);
+        }
     }
 }
 
@@ -284,8 +333,7 @@ void CarryChains(const Crowd& crowd, Carried* carried) {
 struct Helper {
     std::mutex mutex;
     std::condition_variable wake;
-    const Crowd* crowd = nullptr;  // the frame to carry; none while idle
-    Carried* carried = nullptr;
+    std::shared_ptr<Frame> frame;  // the frame to carry; none while idle
     bool quit = false;
     std::thread thread;
 
@@ -303,13 +351,12 @@ struct Helper {
 void RunHelper(Helper* helper) {
     std::unique_lock<std::mutex> lock(helper->mutex);
     for (;;) {
-        helper->wake.wait(lock, [helper] { return helper->quit || helper->crowd != nullptr; });
+        helper->wake.wait(lock, [helper] { return helper->quit || helper->frame != nullptr; });
         if (helper->quit) return;
-        const Crowd* crowd = helper->crowd;
-        Carried* carried = helper->carried;
-        helper->crowd = nullptr;
+        const std::shared_ptr<Frame> frame = std::move(helper->frame);
+        helper->frame = nullptr;
         lock.unlock();
-        CarryChains(*crowd, carried);
+        CarryChains(frame.get());
         lock.lock();
     }
 }
@@ -318,11 +365,10 @@ void RunHelper(Helper* helper) {
 // when the destructor stops and joins it (also on exit()).
 Helper helper;
 
-void StartCarrying(const Crowd* crowd, Carried* carried) {
+void StartCarrying(const std::shared_ptr<Frame>& frame) {
     {
         std::lock_guard<std::mutex> lock(helper.mutex);
-        helper.crowd = crowd;
-        helper.carried = carried;
+        helper.frame = frame;
     }
     if (!helper.thread.joinable()) {
         helper.thread = std::thread(RunHelper, &helper);
@@ -331,16 +377,36 @@ void StartCarrying(const Crowd* crowd, Carried* carried) {
     }
 }
 
-Crowd GatherCrowd() {
-    Crowd crowd;
+// Takes the block for the stepping core, once the second core has let go of it.
+const Block& TakeBlock(Frame* frame, size_t block) {
+    Block& b = frame->blocks[block];
+    int expected = kBlockFree;
+    for (int spins = 0; !b.owner.compare_exchange_weak(expected, kBlockStepping,
+                                                        std::memory_order_acquire);
+         expected = kBlockFree) {
+        SpinPause(&spins);
+    }
+    StartChains(frame, block);
+    return b;
+}
+
+std::shared_ptr<Frame> GatherFrame() {
+    auto frame = std::make_shared<Frame>();
+    Crowd& crowd = frame->crowd;
     for (Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
         crowd.agentes.push_back(a);
         crowd.oldX.push_back(a->x);
         crowd.oldY.push_back(a->y);
+        crowd.goalX.push_back(a->goalX);
+        crowd.goalY.push_back(a->goalY);
     }
     crowd.newX = crowd.oldX;
     crowd.newY = crowd.oldY;
-    return crowd;
+    const size_t count = crowd.agentes.size();
+    frame->sumX.resize(count);
+    frame->sumY.resize(count);
+    frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
+    return frame;
 }
 
 }  // namespace
@@ -352,28 +418,16 @@ void StepSimulation() {
     if (scene.fps <= 0) return;
     const double movingThreshold = kMovingPerSecond / scene.fps;
 
-    Crowd crowd = GatherCrowd();
+    const std::shared_ptr<Frame> frame = GatherFrame();
+    Crowd& crowd = frame->crowd;
     const size_t count = crowd.agentes.size();
-    const bool shared = count >= kStepSharedFromAgentes;
-    Carried carried;
-    if (shared) {
-        carried.x.resize(count);
-        carried.y.resize(count);
-        StartCarrying(&crowd, &carried);
-    }
-    size_t columns = 0;
+    if (count >= kStepSharedFromAgentes) StartCarrying(frame);
+    size_t carried = 0;  // the pushes already in the chains of the current block
     for (size_t k = 0; k < count; ++k) {
+        if (k % kBlock == 0) carried = TakeBlock(frame.get(), k / kBlock).columns;
         const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
-        size_t first = 0;  // the first push this turn adds
-        Vec2 step;
-        if (shared && k > kHelperLag) {
-            first = k - kHelperLag;
-            if (columns < first) columns = WaitFor(carried.columns, first);
-            step = Vec2{carried.x[k], carried.y[k]};
-        } else {
-            step = GoalPullOf(crowd, k);
-        }
-        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), first, k);
+        Vec2 step{frame->sumX[k], frame->sumY[k]};
+        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, k);
         step = AddAgentPushes(step, p, crowd.oldX.data(), crowd.oldY.data(), k + 1, count);
         step = AddObstaclePushes(step, p, false);
         if (!Vec2IsFinite(step)) step = CheckedStep(crowd, k);
@@ -381,8 +435,6 @@ void StepSimulation() {
         TakeStep(a, step, scene.maxStep, movingThreshold);
         crowd.newX[k] = a->x;
         crowd.newY[k] = a->y;
-        if (shared) carried.moved.store(k + 1, std::memory_order_release);
+        frame->moved.store(k + 1, std::memory_order_release);
     }
-    // The second core is done with this frame's records once it has added its last column.
-    if (shared && count > kHelperLag + 1) WaitFor(carried.columns, count - kHelperLag - 1);
 }

@@ -52,7 +52,8 @@ int64_t UnitsInTheLastPlaceApart(double a, double b) {
 TEST(RefinedQuotientTest, StaysWithinItsDriftOfTheQuotientOverEveryThirtyFirstFloat) {
     int64_t widest = 0;
     // Up to where the quotient leaves the normal floats, from the smallest normal distance.
-    for (uint32_t bits = BitsOf(std::numeric_limits<float>::min()); bits < BitsOf(1e7f); bits += 31) {
+    const uint32_t smallestNormal = BitsOf(std::numeric_limits<float>::min());
+    for (uint32_t bits = smallestNormal; bits < BitsOf(1e7f); bits += 31) {
         const float d = FromBits(bits);
         const int64_t apart = UnitsInTheLastPlaceApart(RefinedAgentQuotient(d, 1.0f / d),
                                                        AgentQuotient(d));
@@ -72,7 +73,9 @@ TEST(RefinedQuotientTest, NeedsPowWhereverTheQuotientIsNearAnEdgeOrTheFloatsDiff
     }
     const float edges[] = {0, std::numeric_limits<float>::denorm_min(), 1e30f,
                            std::numeric_limits<float>::infinity()};
-    for (float d : edges) EXPECT_TRUE(RefinedQuotientNeedsPow(RefinedAgentQuotient(d, 1.0f / d))) << d;
+    for (float d : edges) {
+        EXPECT_TRUE(RefinedQuotientNeedsPow(RefinedAgentQuotient(d, 1.0f / d))) << d;
+    }
     EXPECT_TRUE(RefinedQuotientNeedsPow(std::nan("")));
 }
 

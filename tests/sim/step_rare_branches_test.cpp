@@ -96,8 +96,8 @@ void ExpectFactorsAtARoundingEdge() {
     for (const auto& [first, second] : kPlantedPairs) {
         const Agente& a = *agentes[first];
         const Agente& b = *agentes[second];
-        EXPECT_TRUE(NearFloatRoundingEdge(AgentQuotient(Vec2Length(Vec2Diff({a.x, a.y}, {b.x, b.y})))))
-            << first << " and " << second;
+        const float distance = Vec2Length(Vec2Diff({a.x, a.y}, {b.x, b.y}));
+        EXPECT_TRUE(NearFloatRoundingEdge(AgentQuotient(distance))) << first << " and " << second;
     }
 }
 
@@ -130,7 +130,8 @@ void ExpectSumsThatOverflow() {
 }
 
 // The agents after each of kFrames steps taken by `step`, starting from `start`.
-std::vector<std::vector<AgenteState>> RunFrames(void (*step)(), const std::vector<AgenteState>& start) {
+std::vector<std::vector<AgenteState>> RunFrames(void (*step)(),
+                                                const std::vector<AgenteState>& start) {
     RestoreAgentes(start);
     std::vector<std::vector<AgenteState>> history;
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -162,7 +163,8 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
     const auto plain = RunFrames(ReferenceStepSimulation, start);
     if (scene.fps == kStillFps) {
         for (size_t i = 0; i < start.size(); ++i) {
-            ASSERT_TRUE(SameBits(fast.back()[i].x, start[i].x) && SameBits(fast.back()[i].y, start[i].y))
+            const AgenteState& last = fast.back()[i];
+            ASSERT_TRUE(SameBits(last.x, start[i].x) && SameBits(last.y, start[i].y))
                 << "agent " << i << " of a still crowd moved";
         }
     }
@@ -170,10 +172,11 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
         for (size_t i = 0; i < start.size(); ++i) {
             const AgenteState& f = fast[frame][i];
             const AgenteState& p = plain[frame][i];
-            ASSERT_TRUE(SameBits(f.x, p.x) && SameBits(f.y, p.y) && SameBits(f.heading, p.heading) &&
-                        f.moving == p.moving)
-                << "frame " << frame << " agent " << i << ": (" << f.x << ", " << f.y << ") heading "
-                << f.heading << " against (" << p.x << ", " << p.y << ") heading " << p.heading;
+            ASSERT_TRUE(SameBits(f.x, p.x) && SameBits(f.y, p.y) &&
+                        SameBits(f.heading, p.heading) && f.moving == p.moving)
+                << "frame " << frame << " agent " << i << ": (" << f.x << ", " << f.y
+                << ") heading " << f.heading << " against (" << p.x << ", " << p.y
+                << ") heading " << p.heading;
         }
     }
 }
