@@ -67,7 +67,13 @@ struct Crowd {
     std::vector<float> oldX, oldY;  // before this frame's step
     std::vector<float> newX, newY;  // after it: valid for the agents that have moved
     std::vector<float> goalX, goalY;
+    std::vector<Obstaculo> obstaculos;  // copies, in list order
+    std::vector<EdgeSpan> nearest;      // agent k's nearest edge of obstacle o at k * count + o
 };
+
+const EdgeSpan* NearestEdges(const Crowd& crowd, size_t k) {
+    return crowd.nearest.data() + k * crowd.obstaculos.size();
+}
 
 // One push, and whether its float factor must come from pow instead (the quotient lies next to
 // a float rounding edge, or the rounding cannot be trusted).
@@ -184,10 +190,10 @@ Vec2 AddEdgePushes(Vec2 step, Vec2 p, const EdgeSpan& edge, bool checked) {
     return step;
 }
 
-Vec2 AddObstaclePushes(Vec2 step, Vec2 p, bool checked) {
-    for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) {
-        step = AddEdgePushes(step, p, FindNearestEdge(p, *o), checked);
-    }
+// The pushes of each obstacle's nearest edge to p, in the order of the obstacles.
+Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
+                       bool checked) {
+    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushes(step, p, nearest[o], checked);
     return step;
 }
 
@@ -202,7 +208,7 @@ Vec2 CheckedStep(const Crowd& crowd, size_t k) {
     for (size_t j = k + 1; j < crowd.agentes.size(); ++j) {
         step = AddTerm(step, ExactAgentPush(Vec2{crowd.oldX[j], crowd.oldY[j]}, p));
     }
-    return AddObstaclePushes(step, p, true);
+    return AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(), true);
 }
 
 // Limits the step, sets the moving flag and heading, and moves the agent.
@@ -225,7 +231,7 @@ constexpr int kBlockStepping = 2;
 
 struct alignas(64) Block {
     std::atomic<int> owner{kBlockFree};
-    bool started = false;  // the chains hold their goal pulls
+    bool started = false;  // the chains hold their goal pulls; the agents' nearest edges are known
     size_t columns = 0;    // the pushes of agents [0, columns) have been added to every chain
 };
 
@@ -247,12 +253,16 @@ size_t BlockEnd(const Frame& frame, size_t block) {
 void StartChains(Frame* frame, size_t block) {
     Block& b = frame->blocks[block];
     if (b.started) return;
-    const Crowd& crowd = frame->crowd;
+    Crowd& crowd = frame->crowd;
+    const size_t obstaculos = crowd.obstaculos.size();
     for (size_t k = block * kBlock; k < BlockEnd(*frame, block); ++k) {
-        const Vec2 pull =
-            GoalPull(Vec2{crowd.oldX[k], crowd.oldY[k]}, Vec2{crowd.goalX[k], crowd.goalY[k]});
+        const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
+        const Vec2 pull = GoalPull(p, Vec2{crowd.goalX[k], crowd.goalY[k]});
         frame->sumX[k] = pull.x;
         frame->sumY[k] = pull.y;
+        for (size_t o = 0; o < obstaculos; ++o) {
+            crowd.nearest[k * obstaculos + o] = FindNearestEdge(p, crowd.obstaculos[o]);
+        }
     }
     b.started = true;
 }
@@ -402,7 +412,11 @@ std::shared_ptr<Frame> GatherFrame() {
     }
     crowd.newX = crowd.oldX;
     crowd.newY = crowd.oldY;
+    for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) {
+        crowd.obstaculos.push_back(*o);
+    }
     const size_t count = crowd.agentes.size();
+    crowd.nearest.resize(count * crowd.obstaculos.size());
     frame->sumX.resize(count);
     frame->sumY.resize(count);
     frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
@@ -429,7 +443,7 @@ void StepSimulation() {
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, k);
         step = AddAgentPushes(step, p, crowd.oldX.data(), crowd.oldY.data(), k + 1, count);
-        step = AddObstaclePushes(step, p, false);
+        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(), false);
         if (!Vec2IsFinite(step)) step = CheckedStep(crowd, k);
         Agente* a = crowd.agentes[k];
         TakeStep(a, step, scene.maxStep, movingThreshold);
