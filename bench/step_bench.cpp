@@ -85,6 +85,8 @@ void BM_SequentialSumFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialSumFloor)
     ->ArgName("agentes")
+    ->Arg(100)
+    ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
