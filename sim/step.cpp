@@ -21,11 +21,11 @@ constexpr float kHeadingOffset = 90.0f;       // degrees from a step's polar ang
 // step in float).
 constexpr double kEdgeSampleSpacing = 0.1;
 
-// Pushes computed together before the additions that use them: enough for wide vectors, few
-// enough to stay in the first-level cache while the additions run.
-constexpr size_t kTermBatch = 64;
 // Agents whose chains are carried together, and whose chains one core at a time may extend.
-constexpr size_t kBlock = kTermBatch;
+constexpr size_t kBlock = 64;
+// Pushes on one agent computed together before the additions that use them: enough for wide
+// vectors, few enough that the processor can compute the next ones while it adds these.
+constexpr size_t kTermBatch = 32;
 // Pushes the second core adds to one block before it lets the stepping core take the block:
 // bounds how long that core can wait for it.
 constexpr size_t kColumnsPerClaim = 64;
@@ -119,9 +119,9 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 
 // A batch of pushes, before they are added: the rare ones get their exact value first.
 struct PushBatch {
-    alignas(64) float x[kTermBatch];
-    alignas(64) float y[kTermBatch];
-    alignas(64) uint8_t rare[kTermBatch];
+    alignas(64) float x[kBlock];
+    alignas(64) float y[kBlock];
+    alignas(64) uint8_t rare[kBlock];
 };
 
 // The pushes of sources [0, count) on p; returns whether any needs pow.
