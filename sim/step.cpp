@@ -49,13 +49,20 @@ constexpr int kSpinsBeforeYield = 4096;
 //   ends finite, every partial sum was finite and every term was accepted, so the unchecked
 //   chain gave the checked chain's bits. Otherwise that agent's chain is redone with the test.
 
-// The batches of pushes use the widest vectors the processor offers, chosen as the program
-// loads. ThreadSanitizer cannot run that choice (it runs before the sanitizer is ready), so its
-// build keeps the baseline instructions.
-#if defined(__SANITIZE_THREAD__)
-#define WIDE_VECTORS
-#else
+// On x86-64 the batches of pushes use the widest vectors the processor offers, chosen as the
+// program loads. ThreadSanitizer cannot run that choice (it runs before the sanitizer is ready),
+// so its build keeps the baseline instructions, as every other target does.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
+// The browser build has no threads: there the stepping core does all the work itself.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kSecondThread = false;
+#else
+constexpr bool kSecondThread = true;
 #endif
 
 namespace {
@@ -289,7 +296,9 @@ void AddColumn(Frame* frame, size_t block, size_t j) {
 
 void SpinPause(int* spins) {
     if (++*spins < kSpinsBeforeYield) {
+#if defined(__x86_64__)
         __builtin_ia32_pause();
+#endif
     } else {
         *spins = 0;
         std::this_thread::yield();
@@ -435,7 +444,7 @@ void StepSimulation() {
     const std::shared_ptr<Frame> frame = GatherFrame();
     Crowd& crowd = frame->crowd;
     const size_t count = crowd.agentes.size();
-    if (count >= kStepSharedFromAgentes) StartCarrying(frame);
+    if (kSecondThread && count >= kStepSharedFromAgentes) StartCarrying(frame);
     size_t carried = 0;  // the pushes already in the chains of the current block
     for (size_t k = 0; k < count; ++k) {
         if (k % kBlock == 0) carried = TakeBlock(frame.get(), k / kBlock).columns;
