@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // From this many agents on, the step shares its work with a second thread, which sleeps between
-// frames. Results are the same bits either way.
+// frames (where the platform has threads). Results are the same bits either way.
 constexpr size_t kStepSharedFromAgentes = 384;
 
 // Refreshes maxStep from fps, then moves each agent in list order, in place, by its goal pull,
