@@ -349,14 +349,14 @@ void CarryChains(Frame* frame) {
 }
 
 // The second core: it sleeps between frames and carries the chains of the frame it is given.
-struct Helper {
+struct SecondThread {
     std::mutex mutex;
     std::condition_variable wake;
     std::shared_ptr<Frame> frame;  // the frame to carry; none while idle
     bool quit = false;
     std::thread thread;
 
-    ~Helper() {
+    ~SecondThread() {
         if (!thread.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -367,13 +367,13 @@ struct Helper {
     }
 };
 
-void RunHelper(Helper* helper) {
-    std::unique_lock<std::mutex> lock(helper->mutex);
+void RunSecondThread(SecondThread* second) {
+    std::unique_lock<std::mutex> lock(second->mutex);
     for (;;) {
-        helper->wake.wait(lock, [helper] { return helper->quit || helper->frame != nullptr; });
-        if (helper->quit) return;
-        const std::shared_ptr<Frame> frame = std::move(helper->frame);
-        helper->frame = nullptr;
+        second->wake.wait(lock, [second] { return second->quit || second->frame != nullptr; });
+        if (second->quit) return;
+        const std::shared_ptr<Frame> frame = std::move(second->frame);
+        second->frame = nullptr;
         lock.unlock();
         CarryChains(frame.get());
         lock.lock();
@@ -382,17 +382,17 @@ void RunHelper(Helper* helper) {
 
 // Process-wide so that its thread lives from the first large frame to the end of the program,
 // when the destructor stops and joins it (also on exit()).
-Helper helper;
+SecondThread secondThread;
 
 void StartCarrying(const std::shared_ptr<Frame>& frame) {
     {
-        std::lock_guard<std::mutex> lock(helper.mutex);
-        helper.frame = frame;
+        std::lock_guard<std::mutex> lock(secondThread.mutex);
+        secondThread.frame = frame;
     }
-    if (!helper.thread.joinable()) {
-        helper.thread = std::thread(RunHelper, &helper);
+    if (!secondThread.thread.joinable()) {
+        secondThread.thread = std::thread(RunSecondThread, &secondThread);
     } else {
-        helper.wake.notify_one();
+        secondThread.wake.notify_one();
     }
 }
 
