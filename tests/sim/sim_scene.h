@@ -49,4 +49,17 @@ inline void RestoreAgentes(const std::vector<AgenteState>& saved) {
     }
 }
 
+// The agents after each of `frames` steps taken by `step`, starting from `start`.
+inline std::vector<std::vector<AgenteState>> RunFrames(void (*step)(),
+                                                       const std::vector<AgenteState>& start,
+                                                       int frames) {
+    RestoreAgentes(start);
+    std::vector<std::vector<AgenteState>> history;
+    for (int frame = 0; frame < frames; ++frame) {
+        step();
+        history.push_back(SaveAgentes());
+    }
+    return history;
+}
+
 inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -10,22 +10,10 @@
 
 namespace {
 
-// The agents after each of `frames` steps taken by `step`, starting from `start`.
-std::vector<std::vector<AgenteState>> Run(void (*step)(), const std::vector<AgenteState>& start,
-                                          int frames) {
-    RestoreAgentes(start);
-    std::vector<std::vector<AgenteState>> history;
-    for (int frame = 0; frame < frames; ++frame) {
-        step();
-        history.push_back(SaveAgentes());
-    }
-    return history;
-}
-
 void ExpectSameRuns(uint32_t seed, int frames) {
     const std::vector<AgenteState> start = SaveAgentes();
-    const auto fast = Run(StepSimulation, start, frames);
-    const auto reference = Run(ReferenceStepSimulation, start, frames);
+    const auto fast = RunFrames(StepSimulation, start, frames);
+    const auto reference = RunFrames(ReferenceStepSimulation, start, frames);
     for (int frame = 0; frame < frames; ++frame) {
         for (size_t i = 0; i < start.size(); ++i) {
             const AgenteState& f = fast[static_cast<size_t>(frame)][i];

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "sim/field.h"
 #include "sim/step.h"
 #include "tests/sim/reference_step.h"
 #include "tests/sim/sim_scene.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -129,25 +128,11 @@ void ExpectSumsThatOverflow() {
     }
 }
 
-// The agents after each of kFrames steps taken by `step`, starting from `start`.
-std::vector<std::vector<AgenteState>> RunFrames(void (*step)(),
-                                                const std::vector<AgenteState>& start) {
-    RestoreAgentes(start);
-    std::vector<std::vector<AgenteState>> history;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        step();
-        history.push_back(SaveAgentes());
-    }
-    return history;
-}
-
 struct RareCase {
     const char* name;
     void (*build)();
     void (*expectPlanted)();  // the scene holds what it is meant to
 };
-
-void PrintTo(const RareCase& rareCase, std::ostream* out) { *out << rareCase.name; }
 
 class StepRareBranchesTest : public ::testing::TestWithParam<RareCase> {
 protected:
@@ -159,8 +144,8 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
     GetParam().expectPlanted();
     ASSERT_EQ(static_cast<size_t>(scene.agenteList->count), kCrowd);
     const std::vector<AgenteState> start = SaveAgentes();
-    const auto fast = RunFrames(StepSimulation, start);
-    const auto plain = RunFrames(ReferenceStepSimulation, start);
+    const auto fast = RunFrames(StepSimulation, start, kFrames);
+    const auto plain = RunFrames(ReferenceStepSimulation, start, kFrames);
     if (scene.fps == kStillFps) {
         for (size_t i = 0; i < start.size(); ++i) {
             const AgenteState& last = fast.back()[i];
@@ -187,6 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RareCase{"FactorsAtARoundingEdge", BuildFactorsAtARoundingEdge,
                                ExpectFactorsAtARoundingEdge},
                       RareCase{"SumsThatOverflow", BuildSumsThatOverflow, ExpectSumsThatOverflow}),
-    [](const ::testing::TestParamInfo<RareCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
