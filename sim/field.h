@@ -78,3 +78,28 @@ inline bool RefinedQuotientNeedsPow(double q) {
     return !(q >= 2 * kSmallestNormalFloat) ||
            NearFloatRoundingEdgeWithin(q, kRoundingEdgeGuard + kRefinedQuotientDrift);
 }
+
+// RefinedQuotientNeedsPow asked of many quotients at once: each quotient gives two 32-bit keys,
+// and a batch needs pow somewhere only if the smallest of either key lies below its limit.
+// Minimums of 32-bit words vectorise where the 64-bit test does not. The midpoint key watches a
+// wider guard (512 units), so it flags every quotient the exact test flags, except NaN and
+// infinity: their pushes are not finite, which sends the whole step to its checked path anyway.
+constexpr uint32_t kMidpointGuard = 512;  // double units in the last place
+constexpr uint32_t kMidpointKeyLimit = 2 * kMidpointGuard;
+// Below kMidpointKeyLimit when q's dropped bits lie within kMidpointGuard below or at most
+// kMidpointGuard - 1 above the midpoint. They sit in q's low word.
+inline uint32_t MidpointKey(double q) {
+    constexpr int kDroppedBits = 52 - 23;
+    constexpr uint32_t kDroppedMask = (uint32_t{1} << kDroppedBits) - 1;
+    constexpr uint32_t kMidpoint = uint32_t{1} << (kDroppedBits - 1);
+    uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    return ((static_cast<uint32_t>(bits) + kMidpointGuard) & kDroppedMask) ^ kMidpoint;
+}
+// Below kExponentKeyLimit when q < 2^-125 (q is never negative): q's high word.
+constexpr uint32_t kExponentKeyLimit = uint32_t{1023 - 125} << 20;
+inline uint32_t ExponentKey(double q) {
+    uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    return static_cast<uint32_t>(bits >> 32);
+}

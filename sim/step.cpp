@@ -124,64 +124,140 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
     return Vec2IsFinite(sum) ? sum : step;
 }
 
-// A batch of pushes, before they are added: the rare ones get their exact value first.
-struct PushBatch {
+// The batches always compute all their lanes, so that the compiler lays the loops out for
+// their full width with no remainder loop; lanes past the wanted count read the spare slots
+// at the end of the crowd's arrays, and their pushes are never added.
+constexpr size_t kSpareSlots = kBlock;
+// Where the spare slots lie: far from any agent, so that their unwanted pushes are ordinary
+// numbers (world units).
+constexpr float kSpareSlotCoordinate = 1e4f;
+
+// The first half of a batch of pushes: from each pushed agent to its pusher, the vector, its
+// length and the length's inverse. The batch is computed in two loops so that each loop's chain
+// of dependent operations stays short enough for the processor to overlap many lanes.
+struct Aways {
     alignas(64) float x[kBlock];
     alignas(64) float y[kBlock];
-    alignas(64) uint8_t rare[kBlock];
+    alignas(64) float length[kBlock];
+    alignas(64) float inverse[kBlock];
 };
 
-// The pushes of sources [0, count) on p; returns whether any needs pow.
-WIDE_VECTORS
-bool PushesFromSources(const float* sourceX, const float* sourceY, size_t count, Vec2 p,
-                       PushBatch* batch) {
-    uint32_t rare = 0;
-    for (size_t j = 0; j < count; ++j) {
-        const AgentTerm term = AgentPush(Vec2{sourceX[j], sourceY[j]}, p);
-        batch->x[j] = term.push.x;
-        batch->y[j] = term.push.y;
-        batch->rare[j] = term.rare;
-        rare += term.rare ? 1 : 0;
+inline void SetAway(Aways* aways, size_t i, Vec2 away) {
+    const float length = Vec2Length(away);
+    aways->x[i] = away.x;
+    aways->y[i] = away.y;
+    aways->length[i] = length;
+    aways->inverse[i] = 1.0f / length;
+}
+
+// Where a batch writes its pushes: push i at x[i * stride] and y[i * stride].
+struct PushesOut {
+    float* x;
+    float* y;
+    size_t stride;
+};
+
+// The second half: the pushes of lanes [0, kLanes), as AgentPush gives them, written with the
+// given stride. Returns whether some lane may need its exact push instead.
+template <size_t kLanes, size_t kStride>
+inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, float* x,
+                                                           float* y) {
+    uint32_t midpointKey = ~uint32_t{0};
+    uint32_t exponentKey = ~uint32_t{0};
+    for (size_t i = 0; i < kLanes; ++i) {
+        const Vec2 away{aways.x[i], aways.y[i]};
+        const float length = aways.length[i];
+        const float inverse = aways.inverse[i];
+        const Vec2 direction = length == 0 ? away : Vec2Scaled(away, inverse);  // Vec2Normalized
+        const double quotient = RefinedAgentQuotient(length, inverse);
+        const Vec2 push = Vec2Scaled(direction, static_cast<float>(quotient));
+        x[i * kStride] = push.x;
+        y[i * kStride] = push.y;
+        const uint32_t midpoint = MidpointKey(quotient);
+        const uint32_t exponent = ExponentKey(quotient);
+        midpointKey = midpoint < midpointKey ? midpoint : midpointKey;
+        exponentKey = exponent < exponentKey ? exponent : exponentKey;
     }
-    return rare != 0;
+    return midpointKey < kMidpointKeyLimit || exponentKey < kExponentKeyLimit;
 }
 
-// The pushes of one source on agents [0, count); returns whether any needs pow.
-WIDE_VECTORS
-bool PushesOnAgents(Vec2 source, const float* px, const float* py, size_t count,
-                    PushBatch* batch) {
-    uint32_t rare = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const AgentTerm term = AgentPush(source, Vec2{px[k], py[k]});
-        batch->x[k] = term.push.x;
-        batch->y[k] = term.push.y;
-        batch->rare[k] = term.rare;
-        rare += term.rare ? 1 : 0;
+// Gives each of the first `count` lanes whose fast push cannot be trusted its exact push: the
+// pushes of sources[i] on p, or of source on agents[i], whichever array is given. Kept out of
+// line: it runs for about one batch in ten thousand.
+struct Positions {
+    const float* x;
+    const float* y;
+};
+__attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positions sources,
+                                             Vec2 source, Positions agents, Vec2 p) {
+    for (size_t i = 0; i < count; ++i) {
+        const Vec2 from = sources.x ? Vec2{sources.x[i], sources.y[i]} : source;
+        const Vec2 on = agents.x ? Vec2{agents.x[i], agents.y[i]} : p;
+        if (!AgentPush(from, on).rare) continue;
+        const Vec2 push = ExactAgentPush(from, on);
+        out.x[i * out.stride] = push.x;
+        out.y[i * out.stride] = push.y;
     }
-    return rare != 0;
 }
 
-void FixRarePush(PushBatch* batch, size_t i, Vec2 source, Vec2 p) {
-    if (!batch->rare[i]) return;
-    const Vec2 push = ExactAgentPush(source, p);
-    batch->x[i] = push.x;
-    batch->y[i] = push.y;
+// A batch of pushes on one agent, stored as (x, y) pairs for the chain that adds them.
+struct PushPairs {
+    alignas(64) float xy[2 * kTermBatch];
+};
+
+// The pushes of sources [0, kTermBatch) on p, of which the first `count` are wanted.
+inline __attribute__((always_inline)) void PushesFromSources(const float* sourceX,
+                                                             const float* sourceY, size_t count,
+                                                             Vec2 p, PushPairs* pairs) {
+    Aways aways;
+    for (size_t j = 0; j < kTermBatch; ++j) {
+        SetAway(&aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));
+    }
+    if (PushesFromAways<kTermBatch, 2>(aways, pairs->xy, pairs->xy + 1)) {
+        FixRarePushes(PushesOut{pairs->xy, pairs->xy + 1, 2}, count,
+                      Positions{sourceX, sourceY}, Vec2{}, Positions{nullptr, nullptr}, p);
+    }
 }
 
-// Adds, without the finiteness test, the pushes of sources [first, end) on p in order.
+// Adds, without the finiteness test, the pushes of sources [first, end) on p in order. Each
+// batch is computed while the one before it is being added, in one function, so that the
+// processor works on the pushes in the shadow of the chain of additions.
+WIDE_VECTORS
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
                     size_t end) {
-    PushBatch batch;
-    for (size_t start = first; start < end; start += kTermBatch) {
-        const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
-        if (PushesFromSources(sourceX + start, sourceY + start, count, p, &batch)) {
-            for (size_t j = 0; j < count; ++j) {
-                FixRarePush(&batch, j, Vec2{sourceX[start + j], sourceY[start + j]}, p);
-            }
+    if (first >= end) return step;
+    PushPairs batches[2];
+    PushesFromSources(sourceX + first, sourceY + first, end - first, p, &batches[0]);
+    size_t current = 0;
+    for (size_t start = first; start < end; start += kTermBatch, current ^= 1) {
+        const size_t next = start + kTermBatch;
+        if (next < end) {
+            PushesFromSources(sourceX + next, sourceY + next, end - next, p,
+                              &batches[current ^ 1]);
         }
-        for (size_t j = 0; j < count; ++j) step = Vec2Sum(step, Vec2{batch.x[j], batch.y[j]});
+        const float* xy = batches[current].xy;
+        const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
+        for (size_t j = 0; j < count; ++j) step = Vec2Sum(step, Vec2{xy[2 * j], xy[2 * j + 1]});
     }
     return step;
+}
+
+// Adds the push of `source` to the chains of agents [0, count), one lane each, unchecked.
+WIDE_VECTORS
+void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
+                       float* sumY) {
+    Aways aways;
+    for (size_t k = 0; k < kBlock; ++k) SetAway(&aways, k, Vec2Diff(source, Vec2{px[k], py[k]}));
+    alignas(64) float x[kBlock];
+    alignas(64) float y[kBlock];
+    if (PushesFromAways<kBlock, 1>(aways, x, y)) {
+        FixRarePushes(PushesOut{x, y, 1}, count, Positions{nullptr, nullptr}, source,
+                      Positions{px, py}, Vec2{});
+    }
+    for (size_t k = 0; k < count; ++k) {
+        sumX[k] += x[k];
+        sumY[k] += y[k];
+    }
 }
 
 // The pushes of one edge's samples, unchecked when `checked` is false.
@@ -253,7 +329,7 @@ struct Frame {
 
 size_t BlockEnd(const Frame& frame, size_t block) {
     const size_t end = (block + 1) * kBlock;
-    const size_t count = frame.crowd.oldX.size();
+    const size_t count = frame.crowd.agentes.size();
     return end < count ? end : count;
 }
 
@@ -277,21 +353,10 @@ void StartChains(Frame* frame, size_t block) {
 // Adds the push of moved agent j to the chains of the block's agents, one lane each, unchecked.
 void AddColumn(Frame* frame, size_t block, size_t j) {
     const Crowd& crowd = frame->crowd;
-    const Vec2 source{crowd.newX[j], crowd.newY[j]};
     const size_t first = block * kBlock;
-    const size_t count = BlockEnd(*frame, block) - first;
-    const float* px = crowd.oldX.data() + first;
-    const float* py = crowd.oldY.data() + first;
-    PushBatch batch;
-    if (PushesOnAgents(source, px, py, count, &batch)) {
-        for (size_t k = 0; k < count; ++k) FixRarePush(&batch, k, source, Vec2{px[k], py[k]});
-    }
-    float* sumX = frame->sumX.data() + first;
-    float* sumY = frame->sumY.data() + first;
-    for (size_t k = 0; k < count; ++k) {
-        sumX[k] += batch.x[k];
-        sumY[k] += batch.y[k];
-    }
+    AddPushesOnAgents(Vec2{crowd.newX[j], crowd.newY[j]}, crowd.oldX.data() + first,
+                      crowd.oldY.data() + first, BlockEnd(*frame, block) - first,
+                      frame->sumX.data() + first, frame->sumY.data() + first);
 }
 
 void SpinPause(int* spins) {
@@ -419,6 +484,8 @@ std::shared_ptr<Frame> GatherFrame() {
         crowd.goalX.push_back(a->goalX);
         crowd.goalY.push_back(a->goalY);
     }
+    crowd.oldX.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
+    crowd.oldY.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
     crowd.newX = crowd.oldX;
     crowd.newY = crowd.oldY;
     for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) {

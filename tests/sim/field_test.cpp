@@ -79,6 +79,40 @@ TEST(RefinedQuotientTest, NeedsPowWhereverTheQuotientIsNearAnEdgeOrTheFloatsDiff
     EXPECT_TRUE(RefinedQuotientNeedsPow(std::nan("")));
 }
 
+double DoubleFromBits(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool KeysFlag(double q) {
+    return MidpointKey(q) < kMidpointKeyLimit || ExponentKey(q) < kExponentKeyLimit;
+}
+
+// The batches' two keys must flag every finite quotient the exact test flags, at every offset
+// from a float midpoint and in every binade from the subnormal floats up.
+TEST(RefinedQuotientTest, BatchKeysFlagWhateverTheExactTestFlags) {
+    constexpr uint64_t kMidpoint = uint64_t{1} << 28;
+    const int64_t offsets[] = {-600, -513, -512, -511, -321, -320, -319, -64, -1, 0,
+                               1,    63,   319,  320,  321,  511,  512,  513, 600};
+    int flagged = 0;
+    for (uint64_t exponent = 1023 - 160; exponent <= 1023 + 100; ++exponent) {
+        for (uint64_t mantissaTop : {uint64_t{0}, uint64_t{0x5A5A5}, uint64_t{0x7FFFFF}}) {
+            const uint64_t base = (exponent << 52) | (mantissaTop << 29);
+            for (int64_t offset : offsets) {
+                const double q = DoubleFromBits(base + kMidpoint + offset);
+                if (!RefinedQuotientNeedsPow(q)) continue;
+                ++flagged;
+                ASSERT_TRUE(KeysFlag(q)) << q << " at " << offset;
+            }
+        }
+    }
+    EXPECT_GT(flagged, 1000);
+    EXPECT_TRUE(KeysFlag(0.0));
+    EXPECT_FALSE(KeysFlag(1.0));  // a float: as far from a midpoint as a double gets
+    EXPECT_FALSE(KeysFlag(DoubleFromBits((uint64_t{1023} << 52) + kMidpoint + 4096)));
+}
+
 TEST(FieldFactorTest, EqualsPowAtTheEndsOfTheRange) {
     const float distances[] = {0,
                                std::numeric_limits<float>::denorm_min(),
