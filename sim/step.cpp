@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -237,7 +238,11 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
         }
         const float* xy = batches[current].xy;
         const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
-        for (size_t j = 0; j < count; ++j) step = Vec2Sum(step, Vec2{xy[2 * j], xy[2 * j + 1]});
+        for (size_t j = 0; j < count; ++j) {
+            Vec2 push;
+            std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
+            step = Vec2Sum(step, push);
+        }
     }
     return step;
 }
