@@ -206,10 +206,11 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
-// The pushes of sources [0, kTermBatch) on p, of which the first `count` are wanted.
+// The pushes of sources [0, kTermBatch) on p, of which the first `wanted` (or all) are wanted.
 inline __attribute__((always_inline)) void PushesFromSources(const float* sourceX,
-                                                             const float* sourceY, size_t count,
+                                                             const float* sourceY, size_t wanted,
                                                              Vec2 p, PushPairs* pairs) {
+    const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
     Aways aways;
     for (size_t j = 0; j < kTermBatch; ++j) {
         SetAway(&aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));

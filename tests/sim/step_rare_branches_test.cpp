@@ -34,6 +34,9 @@ constexpr int kFrames = 3;
 
 // Pairs of list positions: before, within and after the reach of the second thread's share.
 const std::vector<std::pair<size_t, size_t>> kPlantedPairs = {{5, 400}, {150, 170}, {420, 480}};
+// A second partner at the rounding edge for agent 150, on the other side of it: the step meets
+// one in the first batch of that agent's pushes and the other batches later.
+constexpr std::pair<size_t, size_t> kMirroredPair = {150, 300};
 
 Vec2 PushOn(const Agente& on, const Agente& from) {
     const Vec2 away = Vec2Diff(Vec2{from.x, from.y}, Vec2{on.x, on.y});
@@ -87,12 +90,17 @@ void BuildFactorsAtARoundingEdge() {
         MoveTo(agentes[second], agentes[first]->x + kRoundingEdgeDx * kStillSpacing,
                agentes[first]->y + kRoundingEdgeDy * kStillSpacing);
     }
+    const auto [first, second] = kMirroredPair;
+    MoveTo(agentes[second], agentes[first]->x - kRoundingEdgeDx * kStillSpacing,
+           agentes[first]->y - kRoundingEdgeDy * kStillSpacing);
     scene.fps = kStillFps;
 }
 
 void ExpectFactorsAtARoundingEdge() {
     const std::vector<Agente*> agentes = AgentesInOrder();
-    for (const auto& [first, second] : kPlantedPairs) {
+    std::vector<std::pair<size_t, size_t>> pairs = kPlantedPairs;
+    pairs.push_back(kMirroredPair);
+    for (const auto& [first, second] : pairs) {
         const Agente& a = *agentes[first];
         const Agente& b = *agentes[second];
         const float distance = Vec2Length(Vec2Diff({a.x, a.y}, {b.x, b.y}));
