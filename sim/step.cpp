@@ -30,6 +30,10 @@ constexpr size_t kTermBatch = 32;
 // Pushes the second core adds to one block before it lets the stepping core take the block:
 // bounds how long that core can wait for it.
 constexpr size_t kColumnsPerClaim = 64;
+// Agents the stepping core moves between telling the second core: a cache line of new positions,
+// so that the second core mostly reads lines the stepping core has finished writing and the
+// stepping core's stores rarely wait for the line to come back.
+constexpr size_t kMovedPublished = 16;
 // Spins (with a pause each) before a waiting core gives its time slice away.
 constexpr int kSpinsBeforeYield = 4096;
 
@@ -330,7 +334,7 @@ struct Frame {
     Crowd crowd;
     std::vector<float> sumX, sumY;  // each agent's chain, carried
     std::vector<Block> blocks;
-    std::atomic<size_t> moved{0};   // agents [0, moved) have their new positions
+    alignas(64) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
 };
 
 size_t BlockEnd(const Frame& frame, size_t block) {
@@ -409,6 +413,9 @@ void CarryChains(Frame* frame) {
             carried[block] = b.columns;
             b.owner.store(kBlockFree, std::memory_order_release);
             progressed = true;
+            // New pushes are ready: the nearest blocks, which the stepping core takes next,
+            // get them before the farther ones get more.
+            if (frame->moved.load(std::memory_order_relaxed) != moved) break;
         }
         if (!anyWork || firstOpen == blockCount) return;
         if (progressed) {
@@ -531,6 +538,8 @@ void StepSimulation() {
         TakeStep(a, step, scene.maxStep, movingThreshold);
         crowd.newX[k] = a->x;
         crowd.newY[k] = a->y;
-        frame->moved.store(k + 1, std::memory_order_release);
+        if ((k + 1) % kMovedPublished == 0 || k + 1 == count) {
+            frame->moved.store(k + 1, std::memory_order_release);
+        }
     }
 }
