@@ -133,6 +133,7 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 // their full width with no remainder loop; lanes past the wanted count read the spare slots
 // at the end of the crowd's arrays, and their pushes are never added.
 constexpr size_t kSpareSlots = kBlock;
+static_assert(kSpareSlots >= kTermBatch, "a batch of pushes on one agent reads past its sources");
 // Where the spare slots lie: far from any agent, so that their unwanted pushes are ordinary
 // numbers (world units).
 constexpr float kSpareSlotCoordinate = 1e4f;
@@ -210,7 +211,8 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
-// The pushes of sources [0, kTermBatch) on p, of which the first `wanted` (or all) are wanted.
+// The pushes of sources [0, kTermBatch) on p, of which the first `wanted` (all of them if
+// `wanted` is larger) will be added.
 inline __attribute__((always_inline)) void PushesFromSources(const float* sourceX,
                                                              const float* sourceY, size_t wanted,
                                                              Vec2 p, PushPairs* pairs) {
