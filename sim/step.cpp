@@ -285,11 +285,76 @@ Vec2 AddEdgePushes(Vec2 step, Vec2 p, const EdgeSpan& edge, bool checked) {
     return step;
 }
 
-// The pushes of each obstacle's nearest edge to p, in the order of the obstacles.
-Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
-                       bool checked) {
-    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushes(step, p, nearest[o], checked);
+// The pushes of each obstacle's nearest edge to p, in the order of the obstacles, one sample at
+// a time with the finiteness test: the definition, for the checked path.
+Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
+    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushes(step, p, nearest[o], true);
     return step;
+}
+
+// Edge samples whose pushes are computed together.
+constexpr size_t kEdgeBatch = 64;
+
+struct EdgeSamples {
+    alignas(64) float x[kEdgeBatch];
+    alignas(64) float y[kEdgeBatch];
+    size_t count = 0;
+};
+
+// Adds the pushes of the samples on p in order, without the finiteness test: the same operations
+// as PushFrom<EdgeFactor>, computed together, and the exact factor wherever a quotient may lie
+// near a float rounding edge.
+WIDE_VECTORS
+Vec2 AddEdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples) {
+    alignas(64) float x[kEdgeBatch];
+    alignas(64) float y[kEdgeBatch];
+    uint32_t midpointKey = ~uint32_t{0};
+    uint32_t exponentKey = ~uint32_t{0};
+    for (size_t i = 0; i < samples.count; ++i) {
+        const Vec2 away = Vec2Diff(Vec2{samples.x[i], samples.y[i]}, p);
+        const float length = Vec2Length(away);
+        const Vec2 direction = length == 0 ? away : Vec2Scaled(away, 1.0f / length);
+        const double quotient = kEdgeGain / (FourthPower(length) * length);  // as EdgeFactor
+        const Vec2 push = Vec2Scaled(direction, static_cast<float>(quotient));
+        x[i] = push.x;
+        y[i] = push.y;
+        const uint32_t midpoint = MidpointKey(quotient);
+        const uint32_t exponent = ExponentKey(quotient);
+        midpointKey = midpoint < midpointKey ? midpoint : midpointKey;
+        exponentKey = exponent < exponentKey ? exponent : exponentKey;
+    }
+    if (midpointKey < kMidpointKeyLimit || exponentKey < kExponentKeyLimit) {
+        for (size_t i = 0; i < samples.count; ++i) {
+            const Vec2 push = PushFrom<EdgeFactor>(Vec2{samples.x[i], samples.y[i]}, p);
+            x[i] = push.x;
+            y[i] = push.y;
+        }
+    }
+    for (size_t i = 0; i < samples.count; ++i) step = Vec2Sum(step, Vec2{x[i], y[i]});
+    return step;
+}
+
+// The pushes of each obstacle's nearest edge to p, in the order of the obstacles and of the
+// samples along each edge, without the finiteness test.
+Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
+    EdgeSamples samples;
+    for (size_t o = 0; o < obstaculos; ++o) {
+        const EdgeSpan& edge = nearest[o];
+        if (!(edge.hi > edge.lo)) continue;
+        float t = edge.lo;
+        do {
+            if (samples.count == kEdgeBatch) {
+                step = AddEdgeSamplePushes(step, p, samples);
+                samples.count = 0;
+            }
+            const bool alongX = edge.axis == kAxisX;
+            samples.x[samples.count] = alongX ? t : edge.fixed;
+            samples.y[samples.count] = alongX ? edge.fixed : t;
+            ++samples.count;
+            t = static_cast<float>(t + kEdgeSampleSpacing);
+        } while (t < edge.hi);
+    }
+    return samples.count > 0 ? AddEdgeSamplePushes(step, p, samples) : step;
 }
 
 // Agent k's whole chain, one term at a time with the finiteness test: the definition of the
@@ -303,7 +368,7 @@ Vec2 CheckedStep(const Crowd& crowd, size_t k) {
     for (size_t j = k + 1; j < crowd.agentes.size(); ++j) {
         step = AddTerm(step, ExactAgentPush(Vec2{crowd.oldX[j], crowd.oldY[j]}, p));
     }
-    return AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(), true);
+    return AddObstaclePushesChecked(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
 }
 
 // Limits the step, sets the moving flag and heading, and moves the agent.
@@ -534,7 +599,7 @@ void StepSimulation() {
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, k);
         step = AddAgentPushes(step, p, crowd.oldX.data(), crowd.oldY.data(), k + 1, count);
-        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(), false);
+        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
         if (!Vec2IsFinite(step)) step = CheckedStep(crowd, k);
         Agente* a = crowd.agentes[k];
         TakeStep(a, step, scene.maxStep, movingThreshold);

@@ -62,4 +62,23 @@ TEST_F(StepExactnessTest, CrowdedScene) {
     ExpectSameRuns(77, 4);
 }
 
+TEST_F(StepExactnessTest, ObstaclesWithLongEdges) {
+    // Nearest edges of 40 to 60 samples each: more edge pushes on one agent than the step
+    // computes together.
+    ResetScene();
+    SceneRandom random(78);
+    AddObstaculo(-3, 2.5f, 3, 2.2f);
+    AddObstaculo(-3, -2.2f, 3, -2.5f);
+    AddObstaculo(2.6f, 2, 2.9f, -2);
+    for (int i = 0; i < 50; ++i) {
+        const float x = random.Uniform(-2, 2);
+        const float y = random.Uniform(-2, 2);
+        const float goalX = random.Uniform(-2, 2);
+        const float goalY = random.Uniform(-2, 2);
+        AddAgente(x, y, goalX, goalY);
+    }
+    scene.fps = 60;
+    ExpectSameRuns(78, 10);
+}
+
 }  // namespace
