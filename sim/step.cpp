@@ -138,7 +138,7 @@ static_assert(kSpareSlots >= kTermBatch, "a batch of pushes on one agent reads p
 // numbers (world units).
 constexpr float kSpareSlotCoordinate = 1e4f;
 
-// The first half of a batch of pushes: from each pushed agent to its pusher, the vector, its
+// The first half of a batch of pushes: the vector from each pusher to the agent it pushes, its
 // length and the length's inverse. The batch is computed in two loops so that each loop's chain
 // of dependent operations stays short enough for the processor to overlap many lanes.
 struct Aways {
@@ -187,13 +187,14 @@ inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, f
     return midpointKey < kMidpointKeyLimit || exponentKey < kExponentKeyLimit;
 }
 
-// Gives each of the first `count` lanes whose fast push cannot be trusted its exact push: the
-// pushes of sources[i] on p, or of source on agents[i], whichever array is given. Kept out of
-// line: it runs for about one batch in ten thousand.
 struct Positions {
     const float* x;
     const float* y;
 };
+
+// Gives each of the first `count` lanes whose fast push cannot be trusted its exact push: the
+// pushes of sources[i] on p, or of source on agents[i], whichever array is given. Kept out of
+// line: it runs for about one batch in ten thousand.
 __attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positions sources,
                                              Vec2 source, Positions agents, Vec2 p) {
     for (size_t i = 0; i < count; ++i) {
