@@ -212,45 +212,63 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
-// The pushes of sources [0, kTermBatch) on p, of which the first `wanted` (all of them if
-// `wanted` is larger) will be added.
-inline __attribute__((always_inline)) void PushesFromSources(const float* sourceX,
-                                                             const float* sourceY, size_t wanted,
-                                                             Vec2 p, PushPairs* pairs) {
-    const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
-    Aways aways;
+// The first half of the pushes of sources [0, kTermBatch) on p.
+inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
+                                                            const float* sourceY, Vec2 p,
+                                                            Aways* aways) {
     for (size_t j = 0; j < kTermBatch; ++j) {
-        SetAway(&aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));
-    }
-    if (PushesFromAways<kTermBatch, 2>(aways, pairs->xy, pairs->xy + 1)) {
-        FixRarePushes(PushesOut{pairs->xy, pairs->xy + 1, 2}, count,
-                      Positions{sourceX, sourceY}, Vec2{}, Positions{nullptr, nullptr}, p);
+        SetAway(aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));
     }
 }
 
+// The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
+// `wanted` is larger) will be added and so get their exact value where they need it.
+inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
+                                                          const float* sourceX,
+                                                          const float* sourceY, size_t wanted,
+                                                          Vec2 p, float* xy) {
+    if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
+        const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
+        FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
+                      Positions{nullptr, nullptr}, p);
+    }
+}
+
+// Adds the first `count` pushes stored as pairs at xy, in order, without the finiteness test.
+inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* xy,
+                                                        size_t count) {
+    for (size_t j = 0; j < count; ++j) {
+        Vec2 push;
+        std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
+        step = Vec2Sum(step, push);
+    }
+    return step;
+}
+
 // Adds, without the finiteness test, the pushes of sources [first, end) on p in order. Each
-// batch is computed while the one before it is being added, in one function, so that the
-// processor works on the pushes in the shadow of the chain of additions.
+// batch is computed while the one before it is being added, in one function, its two halves
+// each followed by half of the additions, so that the processor works on the pushes in the
+// shadow of the chain of additions.
 WIDE_VECTORS
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
                     size_t end) {
     if (first >= end) return step;
     PushPairs batches[2];
-    PushesFromSources(sourceX + first, sourceY + first, end - first, p, &batches[0]);
+    Aways aways;
+    AwaysFromSources(sourceX + first, sourceY + first, p, &aways);
+    PairsFromAways(aways, sourceX + first, sourceY + first, end - first, p, batches[0].xy);
     size_t current = 0;
     for (size_t start = first; start < end; start += kTermBatch, current ^= 1) {
-        const size_t next = start + kTermBatch;
-        if (next < end) {
-            PushesFromSources(sourceX + next, sourceY + next, end - next, p,
-                              &batches[current ^ 1]);
-        }
         const float* xy = batches[current].xy;
         const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
-        for (size_t j = 0; j < count; ++j) {
-            Vec2 push;
-            std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
-            step = Vec2Sum(step, push);
-        }
+        const size_t next = start + kTermBatch;
+        if (next >= end) return AddPushPairs(step, xy, count);
+        const size_t half = count / 2;
+        AwaysFromSources(sourceX + next, sourceY + next, p, &aways);
+        step = AddPushPairs(step, xy, half);
+        PairsFromAways(aways, sourceX + next, sourceY + next, end - next, p,
+                       batches[current ^ 1].xy);
+        step = AddPushPairs(step, xy + 2 * half, count - half);
     }
     return step;
 }
