@@ -26,7 +26,7 @@ constexpr double kEdgeSampleSpacing = 0.1;
 constexpr size_t kBlock = 64;
 // Pushes on one agent computed together before the additions that use them: enough for wide
 // vectors, few enough that the processor can compute the next ones while it adds these.
-constexpr size_t kTermBatch = 32;
+constexpr size_t kTermBatch = 64;
 // Pushes the second core adds to one block before it lets the stepping core take the block:
 // bounds how long that core can wait for it.
 constexpr size_t kColumnsPerClaim = 64;
@@ -132,8 +132,8 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 // The batches always compute all their lanes, so that the compiler lays the loops out for
 // their full width with no remainder loop; lanes past the wanted count read the spare slots
 // at the end of the crowd's arrays, and their pushes are never added.
-constexpr size_t kSpareSlots = kBlock;
-static_assert(kSpareSlots >= kTermBatch, "a batch of pushes on one agent reads past its sources");
+constexpr size_t kWidestBatch = kBlock > kTermBatch ? kBlock : kTermBatch;
+constexpr size_t kSpareSlots = kWidestBatch;
 // Where the spare slots lie: far from any agent, so that their unwanted pushes are ordinary
 // numbers (world units).
 constexpr float kSpareSlotCoordinate = 1e4f;
@@ -142,10 +142,10 @@ constexpr float kSpareSlotCoordinate = 1e4f;
 // length and the length's inverse. The batch is computed in two loops so that each loop's chain
 // of dependent operations stays short enough for the processor to overlap many lanes.
 struct Aways {
-    alignas(64) float x[kBlock];
-    alignas(64) float y[kBlock];
-    alignas(64) float length[kBlock];
-    alignas(64) float inverse[kBlock];
+    alignas(64) float x[kWidestBatch];
+    alignas(64) float y[kWidestBatch];
+    alignas(64) float length[kWidestBatch];
+    alignas(64) float inverse[kWidestBatch];
 };
 
 inline void SetAway(Aways* aways, size_t i, Vec2 away) {

@@ -37,7 +37,7 @@ const std::vector<std::pair<size_t, size_t>> kPlantedPairs = {{5, 400}, {150, 17
 // A second partner at the rounding edge for agent 150, on the other side of it: the step meets
 // one in the first batch of that agent's pushes and the other two batches later, just past the
 // room the batches have.
-constexpr std::pair<size_t, size_t> kMirroredPair = {150, 217};
+constexpr std::pair<size_t, size_t> kMirroredPair = {150, 281};
 
 Vec2 PushOn(const Agente& on, const Agente& from) {
     const Vec2 away = Vec2Diff(Vec2{from.x, from.y}, Vec2{on.x, on.y});
