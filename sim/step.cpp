@@ -291,23 +291,29 @@ void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t cou
     }
 }
 
-// The pushes of one edge's samples, unchecked when `checked` is false.
-Vec2 AddEdgePushes(Vec2 step, Vec2 p, const EdgeSpan& edge, bool checked) {
-    if (!(edge.hi > edge.lo)) return step;
+// Walks an edge's pushing samples from lo towards hi, calling visit(sample) for each.
+template <typename Visit>
+void WalkEdgeSamples(const EdgeSpan& edge, Visit visit) {
+    if (!(edge.hi > edge.lo)) return;
     float t = edge.lo;
     do {
-        const Vec2 sample = edge.axis == kAxisX ? Vec2{t, edge.fixed} : Vec2{edge.fixed, t};
-        const Vec2 push = PushFrom<EdgeFactor>(sample, p);
-        step = checked ? AddTerm(step, push) : Vec2Sum(step, push);
+        visit(edge.axis == kAxisX ? Vec2{t, edge.fixed} : Vec2{edge.fixed, t});
         t = static_cast<float>(t + kEdgeSampleSpacing);
     } while (t < edge.hi);
+}
+
+// The pushes of one edge's samples, one at a time with the finiteness test.
+Vec2 AddEdgePushesChecked(Vec2 step, Vec2 p, const EdgeSpan& edge) {
+    WalkEdgeSamples(edge, [&step, p](Vec2 sample) {
+        step = AddTerm(step, PushFrom<EdgeFactor>(sample, p));
+    });
     return step;
 }
 
 // The pushes of each obstacle's nearest edge to p, in the order of the obstacles, one sample at
 // a time with the finiteness test: the definition, for the checked path.
 Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
-    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushes(step, p, nearest[o], true);
+    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushesChecked(step, p, nearest[o]);
     return step;
 }
 
@@ -358,20 +364,15 @@ Vec2 AddEdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples) {
 Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
     EdgeSamples samples;
     for (size_t o = 0; o < obstaculos; ++o) {
-        const EdgeSpan& edge = nearest[o];
-        if (!(edge.hi > edge.lo)) continue;
-        float t = edge.lo;
-        do {
+        WalkEdgeSamples(nearest[o], [&step, &samples, p](Vec2 sample) {
             if (samples.count == kEdgeBatch) {
                 step = AddEdgeSamplePushes(step, p, samples);
                 samples.count = 0;
             }
-            const bool alongX = edge.axis == kAxisX;
-            samples.x[samples.count] = alongX ? t : edge.fixed;
-            samples.y[samples.count] = alongX ? edge.fixed : t;
+            samples.x[samples.count] = sample.x;
+            samples.y[samples.count] = sample.y;
             ++samples.count;
-            t = static_cast<float>(t + kEdgeSampleSpacing);
-        } while (t < edge.hi);
+        });
     }
     return samples.count > 0 ? AddEdgeSamplePushes(step, p, samples) : step;
 }
