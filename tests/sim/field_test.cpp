@@ -89,7 +89,7 @@ bool KeysFlag(double q) {
     return MidpointKey(q) < kMidpointKeyLimit || ExponentKey(q) < kExponentKeyLimit;
 }
 
-// The batches' two keys must flag every finite quotient the exact test flags, at every offset
+// The batches' two keys must flag every finite quotient either exact test flags, at every offset
 // from a float midpoint and in every binade from the subnormal floats up.
 TEST(RefinedQuotientTest, BatchKeysFlagWhateverTheExactTestFlags) {
     constexpr uint64_t kMidpoint = uint64_t{1} << 28;
@@ -101,7 +101,7 @@ TEST(RefinedQuotientTest, BatchKeysFlagWhateverTheExactTestFlags) {
             const uint64_t base = (exponent << 52) | (mantissaTop << 29);
             for (int64_t offset : offsets) {
                 const double q = DoubleFromBits(base + kMidpoint + offset);
-                if (!RefinedQuotientNeedsPow(q)) continue;
+                if (!RefinedQuotientNeedsPow(q) && !NearFloatRoundingEdge(q)) continue;
                 ++flagged;
                 ASSERT_TRUE(KeysFlag(q)) << q << " at " << offset;
             }
