@@ -52,8 +52,10 @@ inline float AgentFactor(float d) {
     return static_cast<float>(q);
 }
 
+inline double EdgeQuotient(float d) { return kEdgeGain / (FourthPower(d) * d); }
+
 inline float EdgeFactor(float d) {
-    const double q = kEdgeGain / (FourthPower(d) * d);
+    const double q = EdgeQuotient(d);
     if (NearFloatRoundingEdge(q)) return static_cast<float>(kEdgeGain / std::pow(d, kEdgeExponent));
     return static_cast<float>(q);
 }

@@ -337,10 +337,8 @@ Vec2 AddEdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples) {
     uint32_t exponentKey = ~uint32_t{0};
     for (size_t i = 0; i < samples.count; ++i) {
         const Vec2 away = Vec2Diff(Vec2{samples.x[i], samples.y[i]}, p);
-        const float length = Vec2Length(away);
-        const Vec2 direction = length == 0 ? away : Vec2Scaled(away, 1.0f / length);
-        const double quotient = kEdgeGain / (FourthPower(length) * length);  // as EdgeFactor
-        const Vec2 push = Vec2Scaled(direction, static_cast<float>(quotient));
+        const double quotient = EdgeQuotient(Vec2Length(away));
+        const Vec2 push = Vec2Scaled(Vec2Normalized(away), static_cast<float>(quotient));
         x[i] = push.x;
         y[i] = push.y;
         const uint32_t midpoint = MidpointKey(quotient);
