@@ -36,6 +36,9 @@ const kDifferentShare = 0.2;
 const kNotGoal = () => false;
 const kGoalMarker = (x, y) => Math.abs(x - kGoalPixel) < 24 && Math.abs(y - kGoalPixel) < 24;
 
+// The ground's colour tells the modes apart: placing and run mode paint it differently.
+const GroundColour = (p) => PixelAt(p, 40, 40).join();
+
 function Alike(a, b, ignore = kNotGoal) {
   const likeness = Likeness(a, b, kFarApart, ignore);
   return likeness.mean <= kMeanTolerance && likeness.farShare <= kFarShareTolerance;
@@ -54,18 +57,21 @@ after(async () => {
   if (browser) await CloseBrowser(browser);
 });
 
-// The desktop window once it has drawn and taken all the input sent: two captures a moment apart
-// agree.
-async function SettledDesktop(desktop, ignore) {
-  let last = CaptureDesktop(desktop);
+// A program's picture once it has drawn and taken all the input sent: two captures a moment
+// apart agree.
+async function Settled(capture, ignore) {
+  let last = await capture();
   return WaitForPicture(async () => {
     await sleep(kSettleMs);
     const previous = last;
-    last = CaptureDesktop(desktop);
+    last = await capture();
     return { previous, last };
   }, ({ previous, last: now }) => now.rgb.some((v) => v !== 0) && Likeness(previous, now, 0, ignore).farShare === 0)
     .then(({ last: now }) => now);
 }
+
+const SettledDesktop = (desktop, ignore) => Settled(() => CaptureDesktop(desktop), ignore);
+const SettledPage = (page, ignore) => Settled(() => CapturePage(page), ignore);
 
 // Shows both the same clicks and pointer moves; resolves to the two pictures once each has
 // taken all of it.
@@ -82,8 +88,7 @@ async function SameInputBothWays(steps, ignore = kNotGoal) {
         DesktopMove(desktop, x, y);
       }
     }
-    await sleep(kSettleMs);
-    const shown = await CapturePage(page);
+    const shown = await SettledPage(page, ignore);
     const desktopShown = await SettledDesktop(desktop, ignore);
     assert.deepEqual(page.errors, []);
     return { shown, desktopShown, page };
@@ -166,17 +171,18 @@ test('the toolbar switches modes, and the ground changes in run mode', async () 
   const page = await OpenPage(browser);
   await sleep(kSettleMs);
   const placing = await CapturePage(page);
-  const ground = (p) => PixelAt(p, 40, 40).join();
   await Click(page, kRunButtonX, kButtonY);
-  const running = await WaitForPicture(() => CapturePage(page), (p) => ground(p) !== ground(placing));
-  assert.notEqual(ground(running), ground(placing));
+  const running = await WaitForPicture(() => CapturePage(page),
+    (p) => GroundColour(p) !== GroundColour(placing));
+  assert.notEqual(GroundColour(running), GroundColour(placing));
   // The lit button moves from the first to the third.
   assert.notEqual(PixelAt(running, kRunButtonX, kButtonY).join(), PixelAt(placing, kRunButtonX, kButtonY).join());
   assert.notEqual(PixelAt(running, kAgenteButtonX, kButtonY).join(), PixelAt(placing, kAgenteButtonX, kButtonY).join());
 
   await Click(page, kObstaculoButtonX, kButtonY);
-  const obstacles = await WaitForPicture(() => CapturePage(page), (p) => ground(p) === ground(placing));
-  assert.equal(ground(obstacles), ground(placing));
+  const obstacles = await WaitForPicture(() => CapturePage(page),
+    (p) => GroundColour(p) === GroundColour(placing));
+  assert.equal(GroundColour(obstacles), GroundColour(placing));
   assert.notEqual(PixelAt(obstacles, kObstaculoButtonX, kButtonY).join(),
     PixelAt(placing, kObstaculoButtonX, kButtonY).join());
   assert.deepEqual(page.errors, []);
@@ -185,16 +191,21 @@ test('the toolbar switches modes, and the ground changes in run mode', async () 
 
 test('in run mode the agent walks toward the goal', async () => {
   const page = await OpenPage(browser);
-  await Click(page, kRunButtonX, kButtonY);
   await sleep(kSettleMs);
-  const ground = await CapturePage(page);
+  const placing = await CapturePage(page);
+  await Click(page, kRunButtonX, kButtonY);
+  // A click reaches the page some frames before the page draws it, more on a busy machine: wait
+  // for the drawing, not for a time.
+  const ground = await WaitForPicture(() => CapturePage(page),
+    (p) => GroundColour(p) !== GroundColour(placing));
   // The spinning goal marker and the toolbar change on their own: look elsewhere.
   const ignore = (x, y) => kGoalMarker(x, y) || y > 570;
   await Click(page, kAgenteButtonX, kButtonY);
   await Click(page, 80, kGoalPixel);
   await Click(page, kRunButtonX, kButtonY);
   const agentAt = (p) => CentreOfChange(ground, p, kFarApart, ignore);
-  const start = agentAt(await CapturePage(page));
+  const start = agentAt(await WaitForPicture(() => CapturePage(page),
+    (p) => GroundColour(p) === GroundColour(ground) && agentAt(p).count > 50));
   // Its pace depends on the frame rate the page reaches on a busy machine: wait for the way,
   // not for a time.
   const seen = [start];
