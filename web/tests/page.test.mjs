@@ -101,8 +101,7 @@ async function SameInputBothWays(steps, ignore = kNotGoal) {
 test('the first frame matches the desktop program\'s, and a run-mode frame does not', async () => {
   const page = await OpenPage(browser);
   assert.equal(await Status(page), 'Corvane is running.');
-  await sleep(kSettleMs);
-  const first = await CapturePage(page);
+  const first = await SettledPage(page, kNotGoal);
   const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
   let desktopFirst;
   try {
@@ -154,8 +153,7 @@ test('an open selection box looks as on the desktop, its corner where the pointe
 
 test('a left click places an agent there', async () => {
   const page = await OpenPage(browser);
-  await sleep(kSettleMs);
-  const empty = await CapturePage(page);
+  const empty = await SettledPage(page, kNotGoal);
   await Click(page, 160, 160);
   const placed = await WaitForPicture(() => CapturePage(page),
     (p) => CentreOfChange(empty, p, kFarApart).count > 100);
@@ -169,8 +167,7 @@ test('a left click places an agent there', async () => {
 
 test('the toolbar switches modes, and the ground changes in run mode', async () => {
   const page = await OpenPage(browser);
-  await sleep(kSettleMs);
-  const placing = await CapturePage(page);
+  const placing = await SettledPage(page, kNotGoal);
   await Click(page, kRunButtonX, kButtonY);
   const running = await WaitForPicture(() => CapturePage(page),
     (p) => GroundColour(p) !== GroundColour(placing));
@@ -191,8 +188,7 @@ test('the toolbar switches modes, and the ground changes in run mode', async () 
 
 test('in run mode the agent walks toward the goal', async () => {
   const page = await OpenPage(browser);
-  await sleep(kSettleMs);
-  const placing = await CapturePage(page);
+  const placing = await SettledPage(page, kNotGoal);
   await Click(page, kRunButtonX, kButtonY);
   // A click reaches the page some frames before the page draws it, more on a busy machine: wait
   // for the drawing, not for a time.
