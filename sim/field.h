@@ -60,18 +60,19 @@ inline float EdgeFactor(float d) {
     return static_cast<float>(q);
 }
 
-// AgentQuotient without a division in double, for a distance d > 0 and inverse = 1.0f / d (which
-// normalising a vector computes anyway): the float reciprocal refined by one Newton step, then
-// raised to the fourth power. d * r and 1 - d * r are exact, the refined reciprocal is within
-// 2^-47.9 of 1 / d, and the quotient within 2^-45.9 of AgentQuotient(d): 136 units in its last
-// place at most. Where that quotient is not a normal float the reciprocal may be cruder, but
-// the quotient then lies below the normal floats, which the rounding-edge test flags anyway.
+// AgentQuotient without a division in double, for a distance d > 0 and r = 1.0f / d (which
+// normalising a vector computes anyway). With e = 1 - d * r, |e| <= 2^-24 and 1 / d^2 =
+// r^2 / (1 - e)^2 = r^2 (1 + 2e + 3e^2 + ...), of which r^2 (1 + 2e) = 2 r^2 (1.5 - d * r) is
+// within 2^-46.4. r * r, d * r and 1.5 - d * r are exact in double, so the quotient, 4 gain
+// (r^2 (1.5 - d * r))^2, takes three roundings and lies within 2^-45.3 of AgentQuotient(d): 204
+// units in its last place at most. Where that quotient is not a normal float the reciprocal may
+// be cruder, but the quotient then lies below the normal floats, which the rounding-edge test
+// flags anyway.
 constexpr uint64_t kRefinedQuotientDrift = 256;  // double units in the last place, with room
 inline double RefinedAgentQuotient(float d, float inverse) {
-    const double r0 = inverse;
-    const double r = r0 + r0 * (1.0 - static_cast<double>(d) * r0);
-    const double square = r * r;
-    return kAgentGain * (square * square);
+    const double r = inverse;
+    const double halfSquare = r * r * (1.5 - static_cast<double>(d) * r);  // half of 1 / d^2
+    return (4 * static_cast<double>(kAgentGain)) * (halfSquare * halfSquare);
 }
 
 // Whether a refined quotient could round to another float than AgentQuotient(d), or lie near
@@ -83,7 +84,8 @@ inline bool RefinedQuotientNeedsPow(double q) {
 
 // RefinedQuotientNeedsPow (or NearFloatRoundingEdge, whose guard is narrower) asked of many
 // quotients at once: each quotient gives two 32-bit keys, and a batch needs pow somewhere only if
-// the smallest of either key lies below its limit. Minimums of 32-bit words vectorise where the
+// the smallest of either key lies below its limit (the agents' batches replace the second key,
+// below). Minimums of 32-bit words vectorise where the
 // 64-bit test does not. The midpoint key watches a wider guard (512 units), so the keys flag
 // every quotient the exact tests flag, except NaN and infinity: their pushes are not finite,
 // which sends the whole step to its checked path anyway.
@@ -105,4 +107,16 @@ inline uint32_t ExponentKey(double q) {
     uint64_t bits;
     std::memcpy(&bits, &q, sizeof bits);
     return static_cast<uint32_t>(bits >> 32);
+}
+
+// The agents' batches watch their distances in place of the exponent key: a refined quotient
+// falls below 2^-125 only from about 6.4e7 world units on, so a batch none of whose distances
+// reaches kFarthestRefinedDistance holds no quotient the exponent test would flag. Distances are
+// never negative, so their bits order as they do, and a batch finds its farthest with an integer
+// maximum, which vectorises where a float maximum does not (NaN's bits lie above them all).
+constexpr float kFarthestRefinedDistance = 1e7f;  // world units
+inline uint32_t DistanceKey(float d) {
+    uint32_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
 }

@@ -169,7 +169,7 @@ template <size_t kLanes, size_t kStride>
 inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, float* x,
                                                            float* y) {
     uint32_t midpointKey = ~uint32_t{0};
-    uint32_t exponentKey = ~uint32_t{0};
+    uint32_t farthestKey = 0;
     for (size_t i = 0; i < kLanes; ++i) {
         const Vec2 away{aways.x[i], aways.y[i]};
         const float length = aways.length[i];
@@ -180,11 +180,11 @@ inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, f
         x[i * kStride] = push.x;
         y[i * kStride] = push.y;
         const uint32_t midpoint = MidpointKey(quotient);
-        const uint32_t exponent = ExponentKey(quotient);
+        const uint32_t distance = DistanceKey(length);
         midpointKey = midpoint < midpointKey ? midpoint : midpointKey;
-        exponentKey = exponent < exponentKey ? exponent : exponentKey;
+        farthestKey = distance > farthestKey ? distance : farthestKey;
     }
-    return midpointKey < kMidpointKeyLimit || exponentKey < kExponentKeyLimit;
+    return midpointKey < kMidpointKeyLimit || farthestKey >= DistanceKey(kFarthestRefinedDistance);
 }
 
 struct Positions {

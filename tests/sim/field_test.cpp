@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "sim/field.h"
@@ -73,10 +74,40 @@ TEST(RefinedQuotientTest, NeedsPowWhereverTheQuotientIsNearAnEdgeOrTheFloatsDiff
     }
     const float edges[] = {0, std::numeric_limits<float>::denorm_min(), 1e30f,
                            std::numeric_limits<float>::infinity()};
+    // There the refined quotient is flagged, or infinite (the reciprocal of the smallest
+    // distances overflows) as the factor is.
     for (float d : edges) {
-        EXPECT_TRUE(RefinedQuotientNeedsPow(RefinedAgentQuotient(d, 1.0f / d))) << d;
+        const double refined = RefinedAgentQuotient(d, 1.0f / d);
+        if (RefinedQuotientNeedsPow(refined)) continue;
+        EXPECT_TRUE(std::isinf(refined)) << d;
+        EXPECT_EQ(BitsOf(static_cast<float>(refined)), BitsOf(AgentFactor(d))) << d;
     }
     EXPECT_TRUE(RefinedQuotientNeedsPow(std::nan("")));
+}
+
+// The agents' batches flag a lane by its distance instead of the exponent key: every distance
+// short of the farthest they let through must give a quotient the exponent test passes.
+TEST(RefinedQuotientTest, StaysAboveTheNormalFloatsShortOfTheFarthestDistance) {
+    for (uint32_t bits = BitsOf(1.0f); bits < BitsOf(kFarthestRefinedDistance); bits += 1009) {
+        const float d = FromBits(bits);
+        ASSERT_GE(RefinedAgentQuotient(d, 1.0f / d), 2 * kSmallestNormalFloat) << d;
+    }
+    const float nearest = std::nextafter(kFarthestRefinedDistance, 0.0f);
+    EXPECT_GE(RefinedAgentQuotient(nearest, 1.0f / nearest), 2 * kSmallestNormalFloat);
+    // Far enough, the quotient does leave the normal floats: the bound is not idle.
+    const float farAway = 1e8f;
+    EXPECT_LT(RefinedAgentQuotient(farAway, 1.0f / farAway), 2 * kSmallestNormalFloat);
+}
+
+TEST(RefinedQuotientTest, DistanceKeysOrderAsTheDistancesDo) {
+    const float distances[] = {0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.5f, 1.0f,
+                               1.5f, 1e4f, std::nextafter(kFarthestRefinedDistance, 0.0f),
+                               kFarthestRefinedDistance, 1e30f,
+                               std::numeric_limits<float>::infinity()};
+    for (size_t i = 1; i < std::size(distances); ++i) {
+        EXPECT_LT(DistanceKey(distances[i - 1]), DistanceKey(distances[i])) << distances[i];
+    }
+    EXPECT_GT(DistanceKey(std::nanf("")), DistanceKey(kFarthestRefinedDistance));
 }
 
 double DoubleFromBits(uint64_t bits) {
