@@ -389,16 +389,21 @@ Vec2 CheckedStep(const Crowd& crowd, size_t k) {
     return AddObstaclePushesChecked(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
 }
 
-// Limits the step, sets the moving flag and heading, and moves the agent.
-void TakeStep(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
+// Limits the step, sets the moving flag and moves the agent; returns the step taken.
+Vec2 MoveAgent(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
     const float length = Vec2Length(step);
     if (length > maxStep) step = Vec2Scaled(Vec2Normalized(step), maxStep);
     a->moving = length >= movingThreshold ? 1 : 0;
-    // A step without a polar angle (of length 0) leaves the agent facing the way it faced.
-    const Vec2 polar = Vec2Polar(step);
-    if (polar.y > 0) a->heading = polar.x + kHeadingOffset;
     a->x += step.x;
     a->y += step.y;
+    return step;
+}
+
+// The heading of an agent that faced `heading` after a step: the way the step went. A step
+// without a polar angle (of length 0) leaves the agent facing the way it faced.
+float HeadingAfter(float heading, Vec2 step) {
+    const Vec2 polar = Vec2Polar(step);
+    return polar.y > 0 ? polar.x + kHeadingOffset : heading;
 }
 
 // Who may extend a block's chains: nobody at the moment, the second core, or (for good) the
@@ -420,6 +425,12 @@ struct Frame {
     std::vector<float> sumX, sumY;  // each agent's chain, carried
     std::vector<Block> blocks;
     alignas(64) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
+    // The agents' headings wait for whichever core has the time: nothing later in the frame
+    // needs them, and their arctangent and divisions would hold up the stepping core.
+    std::vector<Vec2> steps;      // each agent's step, once moved
+    std::vector<float> headings;  // each agent's heading before the step, and then after it
+    alignas(64) std::atomic<size_t> turnsClaimed{0};  // agents [0, turnsClaimed) are someone's
+    std::atomic<size_t> turnsDone{0};                  // agents whose headings are set
 };
 
 size_t BlockEnd(const Frame& frame, size_t block) {
@@ -465,11 +476,51 @@ void SpinPause(int* spins) {
     }
 }
 
+// Agents whose headings the second core sets at a time: as many as it hears of at once.
+constexpr size_t kTurnsPerClaim = kMovedPublished;
+
+void TurnAgents(Frame* frame, size_t first, size_t end) {
+    for (size_t k = first; k < end; ++k) {
+        frame->headings[k] = HeadingAfter(frame->headings[k], frame->steps[k]);
+    }
+    frame->turnsDone.fetch_add(end - first, std::memory_order_release);
+}
+
+// Sets the headings of the next agents that have moved, if nobody has them yet; returns whether
+// it did.
+bool TurnMovedAgents(Frame* frame, size_t moved) {
+    size_t first = frame->turnsClaimed.load(std::memory_order_relaxed);
+    if (first + kTurnsPerClaim > moved) return false;
+    if (!frame->turnsClaimed.compare_exchange_strong(first, first + kTurnsPerClaim,
+                                                     std::memory_order_relaxed)) {
+        return false;
+    }
+    TurnAgents(frame, first, first + kTurnsPerClaim);
+    return true;
+}
+
+// The stepping core, once every agent has moved: sets the headings nobody has, and waits for
+// those the second core is setting.
+void TurnRemainingAgents(Frame* frame) {
+    const size_t count = frame->crowd.agentes.size();
+    size_t first = frame->turnsClaimed.load(std::memory_order_relaxed);
+    while (first < count && !frame->turnsClaimed.compare_exchange_weak(
+                                first, count, std::memory_order_relaxed)) {
+    }
+    if (first < count) TurnAgents(frame, first, count);
+    for (int spins = 0; frame->turnsDone.load(std::memory_order_acquire) < count;) {
+        SpinPause(&spins);
+    }
+    for (size_t k = 0; k < count; ++k) frame->crowd.agentes[k]->heading = frame->headings[k];
+}
+
 // The second core's share of a frame: it extends the chains of every block the stepping core
 // has not taken, nearest first, by the pushes of the agents that have moved, up to the block's
-// first agent. It returns once every block is taken or has all it can get.
+// first agent, and sets the headings of moved agents while no chain can grow. It returns once
+// every block is taken or has all it can get, and every heading is someone's.
 void CarryChains(Frame* frame) {
     const size_t blockCount = frame->blocks.size();
+    const size_t agentes = frame->crowd.agentes.size();
     std::vector<uint8_t> seen(blockCount, 0);    // the block has been started here
     std::vector<size_t> carried(blockCount, 0);  // its columns when last let go of
     size_t firstOpen = 0;                        // blocks below it are the stepping core's
@@ -502,7 +553,10 @@ void CarryChains(Frame* frame) {
             // get them before the farther ones get more.
             if (frame->moved.load(std::memory_order_relaxed) != moved) break;
         }
-        if (!anyWork || firstOpen == blockCount) return;
+        // Headings only when no chain can grow: the chains are what the stepping core waits for.
+        if (!progressed) progressed = TurnMovedAgents(frame, moved);
+        const bool chainsDone = !anyWork || firstOpen == blockCount;
+        if (chainsDone && frame->turnsClaimed.load(std::memory_order_relaxed) >= agentes) return;
         if (progressed) {
             spins = 0;
         } else {
@@ -581,6 +635,7 @@ std::shared_ptr<Frame> GatherFrame() {
         crowd.oldY.push_back(a->y);
         crowd.goalX.push_back(a->goalX);
         crowd.goalY.push_back(a->goalY);
+        frame->headings.push_back(a->heading);
     }
     crowd.oldX.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
     crowd.oldY.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
@@ -593,6 +648,7 @@ std::shared_ptr<Frame> GatherFrame() {
     crowd.nearest.resize(count * crowd.obstaculos.size());
     frame->sumX.resize(count);
     frame->sumY.resize(count);
+    frame->steps.resize(count);
     frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
     return frame;
 }
@@ -620,11 +676,12 @@ void StepSimulation() {
         step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
         if (!Vec2IsFinite(step)) step = CheckedStep(crowd, k);
         Agente* a = crowd.agentes[k];
-        TakeStep(a, step, scene.maxStep, movingThreshold);
+        frame->steps[k] = MoveAgent(a, step, scene.maxStep, movingThreshold);
         crowd.newX[k] = a->x;
         crowd.newY[k] = a->y;
         if ((k + 1) % kMovedPublished == 0 || k + 1 == count) {
             frame->moved.store(k + 1, std::memory_order_release);
         }
     }
+    TurnRemainingAgents(frame.get());
 }
