@@ -553,8 +553,8 @@ void CarryChains(Frame* frame) {
             // get them before the farther ones get more.
             if (frame->moved.load(std::memory_order_relaxed) != moved) break;
         }
-        // Headings only when no chain can grow: the chains are what the stepping core waits for.
-        if (!progressed) progressed = TurnMovedAgents(frame, moved);
+        // One claim of headings a pass, about one for each time the stepping core reports.
+        progressed = TurnMovedAgents(frame, moved) || progressed;
         const bool chainsDone = !anyWork || firstOpen == blockCount;
         if (chainsDone && frame->turnsClaimed.load(std::memory_order_relaxed) >= agentes) return;
         if (progressed) {
