@@ -1,5 +1,6 @@
 #include "sim/step.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -22,13 +23,19 @@ constexpr float kHeadingOffset = 90.0f;       // degrees from a step's polar ang
 // step in float).
 constexpr double kEdgeSampleSpacing = 0.1;
 
-// Agents whose chains are carried together, and whose chains one core at a time may extend.
-constexpr size_t kBlock = 64;
+// Agents whose chains one core at a time may extend, and which the stepping core takes together.
+constexpr size_t kBlock = 16;
+// Blocks whose chains the second core extends with one batch of pushes.
+constexpr size_t kBlocksPerBand = 4;
+constexpr size_t kBand = kBlocksPerBand * kBlock;
 // Pushes on one agent computed together before the additions that use them: enough for wide
 // vectors, few enough that the processor can compute the next ones while it adds these.
 constexpr size_t kTermBatch = 64;
-// Pushes the second core adds to one block before it lets the stepping core take the block:
-// bounds how long that core can wait for it.
+// Pushes few enough to compute in one narrower batch: a range this short has nothing to overlap
+// its batch with, so each lane it computes in vain is time lost.
+constexpr size_t kShortRange = kTermBatch / 2;
+// Pushes the second core adds to one band before it lets the stepping core take its blocks:
+// bounds how long that core can wait for one.
 constexpr size_t kColumnsPerClaim = 64;
 // Agents the stepping core moves between telling the second core: a cache line of new positions,
 // so that the second core mostly reads lines the stepping core has finished writing and the
@@ -47,9 +54,11 @@ constexpr int kSpinsBeforeYield = 4096;
 // - Agent k's chain needs agent j's new position only at term j. So once agent j has moved,
 //   term j can join the chain of every later agent. The second core carries the chains of the
 //   agents not yet stepped that far (one vector lane per agent, adding in the same order), a
-//   block of agents at a time; when the stepping core reaches a block it takes it over,
-//   continues each chain from wherever it was left, and the second core leaves it alone.
+//   band of blocks of agents at a time; when the stepping core reaches a block it takes it
+//   over, continues each chain from wherever it was left, and the second core leaves it alone.
 //   Who added which term changes no bit, so nothing depends on how the threads are scheduled.
+// - An agent's heading comes from its step alone and feeds nothing else in the frame, so it is
+//   set after the step, by whichever core is free.
 // - Infinity and NaN are sticky under addition: if a chain added without the finiteness test
 //   ends finite, every partial sum was finite and every term was accepted, so the unchecked
 //   chain gave the checked chain's bits. Otherwise that agent's chain is redone with the test.
@@ -132,7 +141,7 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 // The batches always compute all their lanes, so that the compiler lays the loops out for
 // their full width with no remainder loop; lanes past the wanted count read the spare slots
 // at the end of the crowd's arrays, and their pushes are never added.
-constexpr size_t kWidestBatch = kBlock > kTermBatch ? kBlock : kTermBatch;
+constexpr size_t kWidestBatch = kBand > kTermBatch ? kBand : kTermBatch;
 constexpr size_t kSpareSlots = kWidestBatch;
 // Where the spare slots lie: far from any agent, so that their unwanted pushes are ordinary
 // numbers (world units).
@@ -212,23 +221,25 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
-// The first half of the pushes of sources [0, kTermBatch) on p.
+// The first half of the pushes of sources [0, kLanes) on p.
+template <size_t kLanes = kTermBatch>
 inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
                                                             const float* sourceY, Vec2 p,
                                                             Aways* aways) {
-    for (size_t j = 0; j < kTermBatch; ++j) {
+    for (size_t j = 0; j < kLanes; ++j) {
         SetAway(aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));
     }
 }
 
 // The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
 // `wanted` is larger) will be added and so get their exact value where they need it.
+template <size_t kLanes = kTermBatch>
 inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
                                                           const float* sourceX,
                                                           const float* sourceY, size_t wanted,
                                                           Vec2 p, float* xy) {
-    if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
-        const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
+    if (PushesFromAways<kLanes, 2>(aways, xy, xy + 1)) {
+        const size_t count = wanted < kLanes ? wanted : kLanes;
         FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
                       Positions{nullptr, nullptr}, p);
     }
@@ -255,6 +266,12 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
     if (first >= end) return step;
     PushPairs batches[2];
     Aways aways;
+    if (end - first <= kShortRange) {
+        AwaysFromSources<kShortRange>(sourceX + first, sourceY + first, p, &aways);
+        PairsFromAways<kShortRange>(aways, sourceX + first, sourceY + first, end - first, p,
+                                    batches[0].xy);
+        return AddPushPairs(step, batches[0].xy, end - first);
+    }
     AwaysFromSources(sourceX + first, sourceY + first, p, &aways);
     PairsFromAways(aways, sourceX + first, sourceY + first, end - first, p, batches[0].xy);
     size_t current = 0;
@@ -273,21 +290,37 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
     return step;
 }
 
-// Adds the push of `source` to the chains of agents [0, count), one lane each, unchecked.
-WIDE_VECTORS
-void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
-                       float* sumY) {
+// Adds the push of `source` to the chains of agents [0, count), one lane each, unchecked,
+// computing kLanes >= count lanes.
+template <size_t kLanes>
+inline __attribute__((always_inline)) void AddPushesOnLanes(Vec2 source, const float* px,
+                                                            const float* py, size_t count,
+                                                            float* sumX, float* sumY) {
     Aways aways;
-    for (size_t k = 0; k < kBlock; ++k) SetAway(&aways, k, Vec2Diff(source, Vec2{px[k], py[k]}));
-    alignas(64) float x[kBlock];
-    alignas(64) float y[kBlock];
-    if (PushesFromAways<kBlock, 1>(aways, x, y)) {
+    for (size_t k = 0; k < kLanes; ++k) SetAway(&aways, k, Vec2Diff(source, Vec2{px[k], py[k]}));
+    alignas(64) float x[kLanes];
+    alignas(64) float y[kLanes];
+    if (PushesFromAways<kLanes, 1>(aways, x, y)) {
         FixRarePushes(PushesOut{x, y, 1}, count, Positions{nullptr, nullptr}, source,
                       Positions{px, py}, Vec2{});
     }
     for (size_t k = 0; k < count; ++k) {
         sumX[k] += x[k];
         sumY[k] += y[k];
+    }
+}
+
+// AddPushesOnLanes for up to a band of agents, in as many blocks of lanes as they fill.
+WIDE_VECTORS
+void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
+                       float* sumY) {
+    static_assert(kBlocksPerBand == 4, "one width of batch for each number of blocks");
+    switch ((count + kBlock - 1) / kBlock) {
+        case 0: return;
+        case 1: return AddPushesOnLanes<kBlock>(source, px, py, count, sumX, sumY);
+        case 2: return AddPushesOnLanes<2 * kBlock>(source, px, py, count, sumX, sumY);
+        case 3: return AddPushesOnLanes<3 * kBlock>(source, px, py, count, sumX, sumY);
+        default: return AddPushesOnLanes<kBand>(source, px, py, count, sumX, sumY);
     }
 }
 
@@ -456,13 +489,15 @@ void StartChains(Frame* frame, size_t block) {
     b.started = true;
 }
 
-// Adds the push of moved agent j to the chains of the block's agents, one lane each, unchecked.
+// Adds the push of moved agent j to the chains of the agents from `block` to the end of its
+// band, one lane each, unchecked.
 void AddColumn(Frame* frame, size_t block, size_t j) {
     const Crowd& crowd = frame->crowd;
     const size_t first = block * kBlock;
+    const size_t end = std::min((block / kBlocksPerBand + 1) * kBand, crowd.agentes.size());
     AddPushesOnAgents(Vec2{crowd.newX[j], crowd.newY[j]}, crowd.oldX.data() + first,
-                      crowd.oldY.data() + first, BlockEnd(*frame, block) - first,
-                      frame->sumX.data() + first, frame->sumY.data() + first);
+                      crowd.oldY.data() + first, end - first, frame->sumX.data() + first,
+                      frame->sumY.data() + first);
 }
 
 void SpinPause(int* spins) {
@@ -514,40 +549,68 @@ void TurnRemainingAgents(Frame* frame) {
     for (size_t k = 0; k < count; ++k) frame->crowd.agentes[k]->heading = frame->headings[k];
 }
 
-// The second core's share of a frame: it extends the chains of every block the stepping core
-// has not taken, nearest first, by the pushes of the agents that have moved, up to the block's
-// first agent, and sets the headings of moved agents while no chain can grow. It returns once
-// every block is taken or has all it can get, and every heading is someone's.
+// Claims for the second core the blocks of the band the stepping core has not taken, from the
+// band's last block down: the stepping core takes blocks in order and keeps them, so the first
+// it holds means it holds every one before. Returns the first block claimed (the band's end if
+// none).
+size_t ClaimOpenBlocks(Frame* frame, size_t band) {
+    const size_t first = band * kBlocksPerBand;
+    const size_t end = std::min(first + kBlocksPerBand, frame->blocks.size());
+    size_t claimed = end;
+    while (claimed > first) {
+        int expected = kBlockFree;
+        if (!frame->blocks[claimed - 1].owner.compare_exchange_strong(
+                expected, kBlockCarried, std::memory_order_acquire)) {
+            break;
+        }
+        --claimed;
+    }
+    return claimed;
+}
+
+// The second core's share of a frame: it extends the chains of the agents in every block the
+// stepping core has not taken, a band at a time, nearest first, by the pushes of the agents that
+// have moved, up to the first open block's first agent; and it sets the headings of moved
+// agents. The open blocks of a band always hold the same pushes, as they are claimed together.
+// It returns once every block is taken or has all it can get, and every heading is someone's.
 void CarryChains(Frame* frame) {
     const size_t blockCount = frame->blocks.size();
+    const size_t bandCount = (blockCount + kBlocksPerBand - 1) / kBlocksPerBand;
     const size_t agentes = frame->crowd.agentes.size();
-    std::vector<uint8_t> seen(blockCount, 0);    // the block has been started here
-    std::vector<size_t> carried(blockCount, 0);  // its columns when last let go of
-    size_t firstOpen = 0;                        // blocks below it are the stepping core's
+    std::vector<size_t> open(bandCount);         // the band's first block not known taken
+    std::vector<size_t> carried(bandCount, 0);   // the open blocks' columns when last let go of
+    std::vector<uint8_t> seen(bandCount, 0);     // the band has been claimed here
+    for (size_t band = 0; band < bandCount; ++band) open[band] = band * kBlocksPerBand;
+    size_t firstOpen = 0;                        // bands below it are the stepping core's
     for (int spins = 0;;) {
         const size_t moved = frame->moved.load(std::memory_order_acquire);
         bool anyWork = false;  // some open block can still get pushes
         bool progressed = false;
-        for (size_t block = firstOpen; block < blockCount; ++block) {
-            const size_t first = block * kBlock;
-            if (seen[block] && carried[block] == first) continue;  // it has all it can get
+        for (size_t band = firstOpen; band < bandCount; ++band) {
+            const size_t end = std::min((band + 1) * kBlocksPerBand, blockCount);
+            if (seen[band] && carried[band] == (end - 1) * kBlock) continue;  // all it can get
             anyWork = true;
-            const size_t wanted = first < moved ? first : moved;
-            if (seen[block] && carried[block] == wanted) continue;  // nothing new yet
-            Block& b = frame->blocks[block];
-            int expected = kBlockFree;
-            if (!b.owner.compare_exchange_strong(expected, kBlockCarried,
-                                                 std::memory_order_acquire)) {
-                firstOpen = block + 1;  // the stepping core has it, and every block before it
+            // Nothing new: no more agents have moved, and its first open block is not taken.
+            const size_t limit = open[band] * kBlock;
+            if (seen[band] && moved <= limit && carried[band] == moved) continue;
+            const size_t claimed = ClaimOpenBlocks(frame, band);
+            if (claimed == end) {
+                firstOpen = band + 1;  // the stepping core has all of it, and all before it
                 continue;
             }
-            StartChains(frame, block);
-            for (size_t n = 0; b.columns < wanted && n < kColumnsPerClaim; ++n) {
-                AddColumn(frame, block, b.columns++);
+            open[band] = claimed;
+            for (size_t block = claimed; block < end; ++block) StartChains(frame, block);
+            const size_t wanted = std::min(claimed * kBlock, moved);
+            size_t columns = frame->blocks[claimed].columns;
+            for (size_t n = 0; columns < wanted && n < kColumnsPerClaim; ++n, ++columns) {
+                AddColumn(frame, claimed, columns);
             }
-            seen[block] = 1;
-            carried[block] = b.columns;
-            b.owner.store(kBlockFree, std::memory_order_release);
+            seen[band] = 1;
+            carried[band] = columns;
+            for (size_t block = end; block > claimed; --block) {
+                frame->blocks[block - 1].columns = columns;
+                frame->blocks[block - 1].owner.store(kBlockFree, std::memory_order_release);
+            }
             progressed = true;
             // New pushes are ready: the nearest blocks, which the stepping core takes next,
             // get them before the farther ones get more.
@@ -555,7 +618,7 @@ void CarryChains(Frame* frame) {
         }
         // One claim of headings a pass, about one for each time the stepping core reports.
         progressed = TurnMovedAgents(frame, moved) || progressed;
-        const bool chainsDone = !anyWork || firstOpen == blockCount;
+        const bool chainsDone = !anyWork || firstOpen == bandCount;
         if (chainsDone && frame->turnsClaimed.load(std::memory_order_relaxed) >= agentes) return;
         if (progressed) {
             spins = 0;
