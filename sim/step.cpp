@@ -31,9 +31,6 @@ constexpr size_t kBand = kBlocksPerBand * kBlock;
 // Pushes on one agent computed together before the additions that use them: enough for wide
 // vectors, few enough that the processor can compute the next ones while it adds these.
 constexpr size_t kTermBatch = 64;
-// Pushes few enough to compute in one narrower batch: a range this short has nothing to overlap
-// its batch with, so each lane it computes in vain is time lost.
-constexpr size_t kShortRange = kTermBatch / 2;
 // Pushes the second core adds to one band before it lets the stepping core take its blocks:
 // bounds how long that core can wait for one.
 constexpr size_t kColumnsPerClaim = 64;
@@ -221,25 +218,23 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
-// The first half of the pushes of sources [0, kLanes) on p.
-template <size_t kLanes = kTermBatch>
+// The first half of the pushes of sources [0, kTermBatch) on p.
 inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
                                                             const float* sourceY, Vec2 p,
                                                             Aways* aways) {
-    for (size_t j = 0; j < kLanes; ++j) {
+    for (size_t j = 0; j < kTermBatch; ++j) {
         SetAway(aways, j, Vec2Diff(Vec2{sourceX[j], sourceY[j]}, p));
     }
 }
 
 // The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
 // `wanted` is larger) will be added and so get their exact value where they need it.
-template <size_t kLanes = kTermBatch>
 inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
                                                           const float* sourceX,
                                                           const float* sourceY, size_t wanted,
                                                           Vec2 p, float* xy) {
-    if (PushesFromAways<kLanes, 2>(aways, xy, xy + 1)) {
-        const size_t count = wanted < kLanes ? wanted : kLanes;
+    if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
+        const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
         FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
                       Positions{nullptr, nullptr}, p);
     }
@@ -256,24 +251,27 @@ inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* 
     return step;
 }
 
-// Adds, without the finiteness test, the pushes of sources [first, end) on p in order. Each
-// batch is computed while the one before it is being added, in one function, its two halves
-// each followed by half of the additions, so that the processor works on the pushes in the
-// shadow of the chain of additions.
+// Makes the push of source `left` in the batch of sources from `start` a push of -0, which
+// adding leaves every sum as it was (even -0), if the batch holds it.
+inline void LeaveOut(float* xy, size_t start, size_t left) {
+    if (left < start || left >= start + kTermBatch) return;
+    xy[2 * (left - start)] = -0.0f;
+    xy[2 * (left - start) + 1] = -0.0f;
+}
+
+// Adds, without the finiteness test, the pushes of sources [first, end) on p in order, but for
+// that of source `left` (p's own, when it lies in the range). Each batch is computed while the
+// one before it is being added, in one function, its two halves each followed by half of the
+// additions, so that the processor works on the pushes in the shadow of the chain of additions.
 WIDE_VECTORS
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
-                    size_t end) {
+                    size_t end, size_t left) {
     if (first >= end) return step;
     PushPairs batches[2];
     Aways aways;
-    if (end - first <= kShortRange) {
-        AwaysFromSources<kShortRange>(sourceX + first, sourceY + first, p, &aways);
-        PairsFromAways<kShortRange>(aways, sourceX + first, sourceY + first, end - first, p,
-                                    batches[0].xy);
-        return AddPushPairs(step, batches[0].xy, end - first);
-    }
     AwaysFromSources(sourceX + first, sourceY + first, p, &aways);
     PairsFromAways(aways, sourceX + first, sourceY + first, end - first, p, batches[0].xy);
+    LeaveOut(batches[0].xy, first, left);
     size_t current = 0;
     for (size_t start = first; start < end; start += kTermBatch, current ^= 1) {
         const float* xy = batches[current].xy;
@@ -285,6 +283,7 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
         step = AddPushPairs(step, xy, half);
         PairsFromAways(aways, sourceX + next, sourceY + next, end - next, p,
                        batches[current ^ 1].xy);
+        LeaveOut(batches[current ^ 1].xy, next, left);
         step = AddPushPairs(step, xy + 2 * half, count - half);
     }
     return step;
@@ -734,8 +733,8 @@ void StepSimulation() {
         if (k % kBlock == 0) carried = TakeBlock(frame.get(), k / kBlock).columns;
         const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
         Vec2 step{frame->sumX[k], frame->sumY[k]};
-        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, k);
-        step = AddAgentPushes(step, p, crowd.oldX.data(), crowd.oldY.data(), k + 1, count);
+        // Agents past k have not moved: their new positions are still their old ones.
+        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count, k);
         step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
         if (!Vec2IsFinite(step)) step = CheckedStep(crowd, k);
         Agente* a = crowd.agentes[k];

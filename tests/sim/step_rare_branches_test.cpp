@@ -32,9 +32,8 @@ constexpr int kRoundingEdgeDy = 168;
 constexpr float kOverflowingDistances[] = {6.3e-12f, 6.4e-12f};
 constexpr int kFrames = 3;
 
-// Pairs of list positions: within the first agents, which the stepping thread always steps
-// alone (their moved neighbours' pushes come in one short batch), and before, within and after
-// the reach of the second thread's share.
+// Pairs of list positions: within the first block of agents, which the stepping thread always
+// steps alone, and before, within and after the reach of the second thread's share.
 const std::vector<std::pair<size_t, size_t>> kPlantedPairs = {
     {1, 9}, {5, 400}, {150, 170}, {420, 480}};
 // A second partner at the rounding edge for agent 150, on the other side of it: the step meets
