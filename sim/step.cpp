@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -78,12 +79,33 @@ constexpr bool kSecondThread = true;
 
 namespace {
 
+// Allocates on cache-line boundaries, so that a block of agents' floats fills whole lines and the
+// two cores never write into one line by turns.
+constexpr size_t kCacheLine = 64;  // bytes
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kCacheLine}));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{kCacheLine}); }
+    template <typename U>
+    bool operator==(const LineAligned<U>&) const { return true; }
+    template <typename U>
+    bool operator!=(const LineAligned<U>&) const { return false; }
+};
+template <typename T>
+using LineVector = std::vector<T, LineAligned<T>>;
+
 // Every agent's position at the start of the frame and, for those that have moved, after their
 // step, in list order.
 struct Crowd {
     std::vector<Agente*> agentes;
-    std::vector<float> oldX, oldY;  // before this frame's step
-    std::vector<float> newX, newY;  // after it: valid for the agents that have moved
+    LineVector<float> oldX, oldY;  // before this frame's step
+    LineVector<float> newX, newY;  // after it: valid for the agents that have moved
     std::vector<float> goalX, goalY;
     std::vector<Obstaculo> obstaculos;  // copies, in list order
     std::vector<EdgeSpan> nearest;      // agent k's nearest edge of obstacle o at k * count + o
@@ -454,13 +476,13 @@ struct alignas(64) Block {
 // for a moment after the step has returned.
 struct Frame {
     Crowd crowd;
-    std::vector<float> sumX, sumY;  // each agent's chain, carried
+    LineVector<float> sumX, sumY;  // each agent's chain, carried
     std::vector<Block> blocks;
     alignas(64) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
     // The agents' headings wait for whichever core has the time: nothing later in the frame
     // needs them, and their arctangent and divisions would hold up the stepping core.
-    std::vector<Vec2> steps;      // each agent's step, once moved
-    std::vector<float> headings;  // each agent's heading before the step, and then after it
+    LineVector<Vec2> steps;      // each agent's step, once moved
+    LineVector<float> headings;  // each agent's heading before the step, and then after it
     alignas(64) std::atomic<size_t> turnsClaimed{0};  // agents [0, turnsClaimed) are someone's
     std::atomic<size_t> turnsDone{0};                  // agents whose headings are set
 };
