@@ -99,6 +99,9 @@ struct LineAligned {
 };
 template <typename T>
 using LineVector = std::vector<T, LineAligned<T>>;
+static_assert(kBlock * sizeof(float) == kCacheLine, "a block's floats fill one line");
+static_assert(kMovedPublished * sizeof(float) == kCacheLine,
+              "the positions the second core hears of at once fill one line");
 
 // Every agent's position at the start of the frame and, for those that have moved, after their
 // step, in list order.
