@@ -577,10 +577,13 @@ void TurnRemainingAgents(Frame* frame) {
 // band's last block down: the stepping core takes blocks in order and keeps them, so the first
 // it holds means it holds every one before. Returns the first block claimed (the band's end if
 // none).
+size_t BandEnd(const Frame& frame, size_t band) {
+    return std::min((band + 1) * kBlocksPerBand, frame.blocks.size());
+}
+
 size_t ClaimOpenBlocks(Frame* frame, size_t band) {
     const size_t first = band * kBlocksPerBand;
-    const size_t end = std::min(first + kBlocksPerBand, frame->blocks.size());
-    size_t claimed = end;
+    size_t claimed = BandEnd(*frame, band);
     while (claimed > first) {
         int expected = kBlockFree;
         if (!frame->blocks[claimed - 1].owner.compare_exchange_strong(
@@ -592,49 +595,59 @@ size_t ClaimOpenBlocks(Frame* frame, size_t band) {
     return claimed;
 }
 
+// Extends the chains of the blocks [claimed, end) of a band, which the second core holds, by
+// the pushes of the moved agents up to the first block's first agent (kColumnsPerClaim of them at
+// most), and lets the blocks go. Returns how many pushes their chains now hold.
+size_t ExtendClaimedBlocks(Frame* frame, size_t claimed, size_t end, size_t moved) {
+    for (size_t block = claimed; block < end; ++block) StartChains(frame, block);
+    const size_t wanted = std::min(claimed * kBlock, moved);
+    size_t columns = frame->blocks[claimed].columns;
+    for (size_t n = 0; columns < wanted && n < kColumnsPerClaim; ++n, ++columns) {
+        AddColumn(frame, claimed, columns);
+    }
+    for (size_t block = end; block > claimed; --block) {
+        frame->blocks[block - 1].columns = columns;
+        frame->blocks[block - 1].owner.store(kBlockFree, std::memory_order_release);
+    }
+    return columns;
+}
+
+// What the second core knows of a band.
+struct BandSeen {
+    size_t open;           // its first block not known to be the stepping core's
+    size_t carried = 0;    // the pushes its open blocks' chains held when last let go of
+    bool claimed = false;  // the second core has held it
+};
+
 // The second core's share of a frame: it extends the chains of the agents in every block the
 // stepping core has not taken, a band at a time, nearest first, by the pushes of the agents that
 // have moved, up to the first open block's first agent; and it sets the headings of moved
 // agents. The open blocks of a band always hold the same pushes, as they are claimed together.
 // It returns once every block is taken or has all it can get, and every heading is someone's.
 void CarryChains(Frame* frame) {
-    const size_t blockCount = frame->blocks.size();
-    const size_t bandCount = (blockCount + kBlocksPerBand - 1) / kBlocksPerBand;
+    const size_t bandCount = (frame->blocks.size() + kBlocksPerBand - 1) / kBlocksPerBand;
     const size_t agentes = frame->crowd.agentes.size();
-    std::vector<size_t> open(bandCount);         // the band's first block not known taken
-    std::vector<size_t> carried(bandCount, 0);   // the open blocks' columns when last let go of
-    std::vector<uint8_t> seen(bandCount, 0);     // the band has been claimed here
-    for (size_t band = 0; band < bandCount; ++band) open[band] = band * kBlocksPerBand;
-    size_t firstOpen = 0;                        // bands below it are the stepping core's
+    std::vector<BandSeen> bands(bandCount);
+    for (size_t band = 0; band < bandCount; ++band) bands[band].open = band * kBlocksPerBand;
+    size_t firstOpen = 0;  // bands below it are the stepping core's
     for (int spins = 0;;) {
         const size_t moved = frame->moved.load(std::memory_order_acquire);
         bool anyWork = false;  // some open block can still get pushes
         bool progressed = false;
         for (size_t band = firstOpen; band < bandCount; ++band) {
-            const size_t end = std::min((band + 1) * kBlocksPerBand, blockCount);
-            if (seen[band] && carried[band] == (end - 1) * kBlock) continue;  // all it can get
+            BandSeen& seen = bands[band];
+            const size_t end = BandEnd(*frame, band);
+            if (seen.claimed && seen.carried == (end - 1) * kBlock) continue;  // all it can get
             anyWork = true;
             // Nothing new: no more agents have moved, and its first open block is not taken.
-            const size_t limit = open[band] * kBlock;
-            if (seen[band] && moved <= limit && carried[band] == moved) continue;
+            const size_t limit = seen.open * kBlock;
+            if (seen.claimed && moved <= limit && seen.carried == moved) continue;
             const size_t claimed = ClaimOpenBlocks(frame, band);
             if (claimed == end) {
                 firstOpen = band + 1;  // the stepping core has all of it, and all before it
                 continue;
             }
-            open[band] = claimed;
-            for (size_t block = claimed; block < end; ++block) StartChains(frame, block);
-            const size_t wanted = std::min(claimed * kBlock, moved);
-            size_t columns = frame->blocks[claimed].columns;
-            for (size_t n = 0; columns < wanted && n < kColumnsPerClaim; ++n, ++columns) {
-                AddColumn(frame, claimed, columns);
-            }
-            seen[band] = 1;
-            carried[band] = columns;
-            for (size_t block = end; block > claimed; --block) {
-                frame->blocks[block - 1].columns = columns;
-                frame->blocks[block - 1].owner.store(kBlockFree, std::memory_order_release);
-            }
+            seen = BandSeen{claimed, ExtendClaimedBlocks(frame, claimed, end, moved), true};
             progressed = true;
             // New pushes are ready: the nearest blocks, which the stepping core takes next,
             // get them before the farther ones get more.
