@@ -57,6 +57,17 @@ after(async () => {
   if (browser) await CloseBrowser(browser);
 });
 
+// Before its first frame a program shows (nearly) one colour, which stays put as well as any
+// drawn frame does; every frame has a toolbar on its ground, so no colour covers it all.
+const kUndrawnShare = 0.99;  // of pixels the colour of the top-left one
+function Drawn(p) {
+  let same = 0;
+  for (let i = 0; i < p.rgb.length; i += 3) {
+    if (p.rgb[i] === p.rgb[0] && p.rgb[i + 1] === p.rgb[1] && p.rgb[i + 2] === p.rgb[2]) ++same;
+  }
+  return same < kUndrawnShare * (p.rgb.length / 3);
+}
+
 // A program's picture once it has drawn and taken all the input sent: two captures a moment
 // apart agree.
 async function Settled(capture, ignore) {
@@ -66,7 +77,7 @@ async function Settled(capture, ignore) {
     const previous = last;
     last = await capture();
     return { previous, last };
-  }, ({ previous, last: now }) => now.rgb.some((v) => v !== 0) && Likeness(previous, now, 0, ignore).farShare === 0)
+  }, ({ previous, last: now }) => Drawn(now) && Likeness(previous, now, 0, ignore).farShare === 0)
     .then(({ last: now }) => now);
 }
 
