@@ -85,10 +85,10 @@ inline bool RefinedQuotientNeedsPow(double q) {
 // RefinedQuotientNeedsPow (or NearFloatRoundingEdge, whose guard is narrower) asked of many
 // quotients at once: each quotient gives two 32-bit keys, and a batch needs pow somewhere only if
 // the smallest of either key lies below its limit (the agents' batches replace the second key,
-// below). Minimums of 32-bit words vectorise where the
-// 64-bit test does not. The midpoint key watches a wider guard (512 units), so the keys flag
-// every quotient the exact tests flag, except NaN and infinity: their pushes are not finite,
-// which sends the whole step to its checked path anyway.
+// below). Minimums of 32-bit words vectorise where the 64-bit test does not. The midpoint key
+// watches a wider guard (512 units), so the keys flag every quotient the exact tests flag, except
+// NaN and infinity: their pushes are not finite, which sends the whole step to its checked path
+// anyway.
 constexpr uint32_t kMidpointGuard = 512;  // double units in the last place
 constexpr uint32_t kMidpointKeyLimit = 2 * kMidpointGuard;
 // Below kMidpointKeyLimit when q's dropped bits lie within kMidpointGuard below or at most
