@@ -2,16 +2,8 @@
 
 #include <cstdint>
 
+#include "gfx/toolbar.h"
 #include "world/scene.h"
-
-// The toolbar along the bottom edge, in window pixels, every bound inclusive. The buttons lie
-// side by side; a border column between two of them belongs to the later one.
-constexpr int kToolbarTop = 580;           // pixels down from the window's top edge
-constexpr int kToolbarBottom = 640;        // pixels down
-constexpr int kToolbarLeft = 228;          // pixels across: first column of the agent button
-constexpr int kObstaculoButtonLeft = 288;  // pixels across: first column of the obstacle button
-constexpr int kRunButtonLeft = 350;        // pixels across: first column of the run button
-constexpr int kToolbarRight = 410;         // pixels across: last column of the run button
 
 constexpr int64_t kDegreesPerTurn = 360;  // degrees
 constexpr int64_t kWalkingImages = 10;    // walking frames 1 to 10
@@ -27,7 +19,8 @@ WorldPoint WorldPointOf(int px, int py) {
 }
 
 bool InToolbarBand(int px, int py) {
-    return kToolbarLeft <= px && px <= kToolbarRight && kToolbarTop <= py && py <= kToolbarBottom;
+    const PixelSpan columns{kButtonColumns[0].first, kButtonColumns[kToolbarButtons - 1].last};
+    return columns.Holds(px) && kToolbarRows.Holds(py);
 }
 
 // A remainder from 0 to divisor - 1 whatever the sign of s: the toolkit reports pointer
@@ -137,9 +130,9 @@ void OnPassiveMotion(int px, int py) {
 
 void PickMode(int px, int py) {
     if (!InToolbarBand(px, py)) return;
-    if (px >= kRunButtonLeft)
+    if (px >= kButtonColumns[MODE_RUN - 1].first)
         scene.mode = MODE_RUN;
-    else if (px >= kObstaculoButtonLeft)
+    else if (px >= kButtonColumns[MODE_OBSTACULO - 1].first)
         scene.mode = MODE_OBSTACULO;
     else
         scene.mode = MODE_AGENTE;

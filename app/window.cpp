@@ -3,17 +3,13 @@
 #include <GL/glut.h>
 #include <GL/glu.h>
 
+#include "app/camera.h"
 #include "app/reshape.h"
 #include "gfx/gl_compat.h"
-#include "world/scene.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
 #include "sim/step.h"
-
-constexpr double kFieldOfViewDegrees = 45.0;
-constexpr double kNearPlane = 1.0;
-constexpr double kFarPlane = 1000.0;
-constexpr double kEyeDistance = 5.0;  // world units in front of the scene plane
+#include "world/scene.h"
 
 static void CountFrame() { CountFrameAt(glutGet(GLUT_ELAPSED_TIME)); }
 

@@ -3,8 +3,9 @@
 #include <GL/gl.h>
 
 #include "gfx/gl_compat.h"
-#include "world/scene.h"
 #include "gfx/slots.h"
+#include "gfx/toolbar.h"
+#include "world/scene.h"
 
 // Sizes are half-extents in world units.
 constexpr float kGoalHalfSize = 0.1f;
@@ -13,9 +14,6 @@ constexpr float kSpriteHalfWidth = 0.06f;
 constexpr float kSpriteHalfHeight = 0.1f;
 // Stops the sprite's texture just short of its far edges, so no texel wraps in from the other side.
 constexpr float kSpriteTextureExtent = 0.99f;
-constexpr float kButtonHalfSize = 0.2f;
-constexpr float kToolbarY = -1.87f;
-constexpr float kButtonCentreX[3] = {-0.4f, 0.0f, 0.4f};
 // The background: a square behind the scene plane, larger than the view at its depth, over which
 // its tile repeats.
 constexpr float kBackgroundHalfSize = 3.0f;
@@ -111,11 +109,11 @@ void DrawWorld() {
 }
 
 void DrawToolbar(uint8_t agenteLit, uint8_t obstaculoLit, uint8_t runLit) {
-    const uint8_t lit[3] = {agenteLit, obstaculoLit, runLit};
-    for (int button = 1; button <= 3; ++button) {
+    const uint8_t lit[kToolbarButtons] = {agenteLit, obstaculoLit, runLit};
+    for (int button = 1; button <= kToolbarButtons; ++button) {
         glPushMatrix();
         Bind(ButtonSlot(button, lit[button - 1]));
-        glTranslatef(kButtonCentreX[button - 1], kToolbarY, 0);
+        glTranslatef(kButtonCentreX[button - 1], kButtonCentreY, 0);
         CentredQuad(kButtonHalfSize, kButtonHalfSize);
         glPopMatrix();
     }

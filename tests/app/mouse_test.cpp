@@ -14,8 +14,9 @@
 
 #include "app/keys.h"
 #include "app/mouse.h"
-#include "world/scene.h"
+#include "gfx/toolbar.h"
 #include "support/row_name.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ Input Move(int px, int py) { return Input{Input::kMove, 0, px, py}; }
 // The pointer moves with a button held.
 Input Drag(int px, int py) { return Input{Input::kDrag, 0, px, py}; }
 
-// Well inside each toolbar button.
-const Input kAgenteButton = Left(258, 610);
-const Input kObstaculoButton = Left(320, 610);
-const Input kRunButton = Left(380, 610);
+// Amid each toolbar button.
+const Input kAgenteButton = Left(kButtonColumns[0].Middle(), kToolbarRows.Middle());
+const Input kObstaculoButton = Left(kButtonColumns[1].Middle(), kToolbarRows.Middle());
+const Input kRunButton = Left(kButtonColumns[2].Middle(), kToolbarRows.Middle());
 
 void Play(const std::vector<Input>& inputs) {
     for (const Input& i : inputs) {
@@ -148,6 +149,8 @@ TEST_P(ToolbarTest, LeftPressPicksTheModeOnlyInsideTheBand) {
     EXPECT_EQ(scene.obstaculoList->count, 0);
 }
 
+// The band's bounds written out, as a user would find them pixel by pixel: a change of the
+// toolbar's numbers shows here.
 INSTANTIATE_TEST_SUITE_P(
     Presses, ToolbarTest,
     ::testing::Values(
@@ -578,10 +581,10 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, IgnoredInputTest,
     ::testing::Values(
         IgnoredCase{"RightPressInModeOne", kAgenteMode, Right(300, 300)},
-        IgnoredCase{"RightPressOnTheBandInModeOne", kAgenteMode, Right(380, 610)},
+        IgnoredCase{"RightPressOnTheBandInModeOne", kAgenteMode, Right(kRunButton.px, kRunButton.py)},
         IgnoredCase{"RightPressInModeTwoWithNothingOpen", kObstaculoIdle, Right(300, 300)},
         IgnoredCase{"LeftReleaseInModeOne", kAgenteMode, Up(kButtonLeft, 300, 300)},
-        IgnoredCase{"LeftReleaseOnTheBand", kAgenteMode, Up(kButtonLeft, 380, 610)},
+        IgnoredCase{"LeftReleaseOnTheBand", kAgenteMode, Up(kButtonLeft, kRunButton.px, kRunButton.py)},
         IgnoredCase{"LeftReleaseWhilePlacing", kPlacingObstaculo, Up(kButtonLeft, 300, 300)},
         IgnoredCase{"RightReleaseWhilePlacing", kPlacingObstaculo, Up(kButtonRight, 300, 300)},
         IgnoredCase{"LeftReleaseWhileSelecting", kSelecting, Up(kButtonLeft, 300, 300)},
@@ -589,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"RightReleaseInRunMode", kRunIdle, Up(kButtonRight, 300, 300)},
         IgnoredCase{"MiddleReleaseInRunMode", kRunIdle, Up(kButtonMiddle, 300, 300)},
         IgnoredCase{"MiddlePressInModeOne", kAgenteMode, Middle(300, 300)},
-        IgnoredCase{"MiddlePressOnTheBand", kAgenteMode, Middle(380, 610)},
+        IgnoredCase{"MiddlePressOnTheBand", kAgenteMode, Middle(kRunButton.px, kRunButton.py)},
         IgnoredCase{"MiddlePressWhilePlacing", kPlacingObstaculo, Middle(300, 300)},
         IgnoredCase{"MiddlePressWhileSelecting", kSelecting, Middle(300, 300)},
         IgnoredCase{"MiddlePressInRunMode", kRunIdle, Middle(300, 300)},

@@ -4,16 +4,13 @@
 
 #include "e2e/program_fixture.h"
 #include "gfx/slots.h"
+#include "gfx/toolbar.h"
 
 namespace {
 
 using e2e::Picture;
 using MouseEditingTest = e2e::ProgramTest;
 using namespace e2e::input;
-
-// Where the toolbar buttons are drawn, in world units.
-constexpr double kButtonCentreY = -1.87;
-constexpr double kButtonCentreX[3] = {-0.4, 0.0, 0.4};
 
 // Whether a slot is drawn within a few pixels of a world point: a one-pixel line may fall a
 // pixel either side of where the camera mapping rounds to.
@@ -28,22 +25,22 @@ bool SlotNearWorld(const Picture& p, double wx, double wy, int slot) {
 }
 
 struct ModeCase {
-    int px, py;          // the press, on the toolbar
-    int buttonSlots[3];  // lit 12, 14, 16; not lit 13, 15, 17
+    int px, py;     // the press, on the toolbar
+    int litButton;  // 1 to 3; the other two are drawn unlit
 };
 
 TEST_F(MouseEditingTest, ToolbarPressLightsTheButtonOfTheNewMode) {
-    // Border columns 288 and 350 belong to the later button.
-    const ModeCase presses[] = {{288, 600, {13, 14, 17}},
-                                {350, 600, {13, 15, 16}},
-                                {228, 580, {12, 15, 17}},
-                                {410, 639, {13, 15, 16}},
-                                {kObstaculoButtonX, kButtonY, {13, 14, 17}}};
+    // The band's corners and the border columns 288 and 350, written out: they belong to the
+    // later button.
+    const ModeCase presses[] = {{288, 600, 2}, {350, 600, 3}, {228, 580, 1}, {410, 639, 3},
+                                {kObstaculoButtonX, kButtonY, 2}};
     for (const ModeCase& c : presses) {
         session->Click(kLeftButton, c.px, c.py);
         const auto shown = session->WaitForPicture([&](const Picture& p) {
-            for (int b = 0; b < 3; ++b)
-                if (SlotAtWorld(p, kButtonCentreX[b], kButtonCentreY) != c.buttonSlots[b]) return false;
+            for (int b = 1; b <= kToolbarButtons; ++b) {
+                const int slot = ButtonSlot(b, b == c.litButton ? 1 : 0);
+                if (SlotAtWorld(p, kButtonCentreX[b - 1], kButtonCentreY) != slot) return false;
+            }
             return true;
         });
         EXPECT_TRUE(shown.has_value()) << "after a press at " << c.px << ", " << c.py;

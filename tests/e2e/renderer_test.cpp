@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_fixture.h"
+#include "gfx/slots.h"
+#include "gfx/toolbar.h"
 
 namespace {
 
@@ -13,27 +15,31 @@ using namespace e2e::input;
 
 TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
     const auto picture = session->WaitForPicture([&](const Picture& p) {
-        return SlotAtWorld(p, 0, 0) == 18;
+        return SlotAtWorld(p, 0, 0) == kSlotGoal;
     });
     ASSERT_TRUE(picture.has_value());
     const Picture& p = *picture;
     // The background fills the view, corners included.
-    EXPECT_EQ(SlotOf(p.At(2, 2)), 21);
-    EXPECT_EQ(SlotOf(p.At(637, 2)), 21);
-    EXPECT_EQ(SlotOf(p.At(2, 637)), 21);
+    EXPECT_EQ(SlotOf(p.At(2, 2)), kSlotEditingBackground);
+    EXPECT_EQ(SlotOf(p.At(637, 2)), kSlotEditingBackground);
+    EXPECT_EQ(SlotOf(p.At(2, 637)), kSlotEditingBackground);
     // The goal marker: 0.2 wide at the origin, unrotated, so its corners are filled ...
-    EXPECT_EQ(SlotAtWorld(p, 0.09, 0.09), 18);
-    EXPECT_EQ(SlotAtWorld(p, -0.09, -0.09), 18);
+    EXPECT_EQ(SlotAtWorld(p, 0.09, 0.09), kSlotGoal);
+    EXPECT_EQ(SlotAtWorld(p, -0.09, -0.09), kSlotGoal);
     // ... and nothing beyond them.
-    EXPECT_EQ(SlotAtWorld(p, 0.12, 0), 21);
-    EXPECT_EQ(SlotAtWorld(p, 0, -0.12), 21);
-    // The toolbar along the bottom edge.
-    EXPECT_EQ(SlotAtWorld(p, -0.4, -1.87), 12);
-    EXPECT_EQ(SlotAtWorld(p, 0, -1.87), 15);
-    EXPECT_EQ(SlotAtWorld(p, 0.4, -1.87), 17);
-    EXPECT_EQ(SlotAtWorld(p, -0.65, -1.87), 21);
-    EXPECT_EQ(SlotAtWorld(p, 0.65, -1.87), 21);
-    EXPECT_EQ(SlotAtWorld(p, 0, -1.62), 21);
+    EXPECT_EQ(SlotAtWorld(p, 0.12, 0), kSlotEditingBackground);
+    EXPECT_EQ(SlotAtWorld(p, 0, -0.12), kSlotEditingBackground);
+    // The toolbar along the bottom edge, and the background just beside and above it.
+    constexpr double kBeside = 0.05;  // world units past a button's edge
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[0], kButtonCentreY), ButtonSlot(1, 1));
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[1], kButtonCentreY), ButtonSlot(2, 0));
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[2], kButtonCentreY), ButtonSlot(3, 0));
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[0] - kButtonHalfSize - kBeside, kButtonCentreY),
+              kSlotEditingBackground);
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[2] + kButtonHalfSize + kBeside, kButtonCentreY),
+              kSlotEditingBackground);
+    EXPECT_EQ(SlotAtWorld(p, kButtonCentreX[1], kButtonCentreY + kButtonHalfSize + kBeside),
+              kSlotEditingBackground);
 }
 
 }  // namespace
@@ -65,18 +71,19 @@ class TwoStandingAgentsTest : public e2e::ProgramTest {
     // The faint push between the agents turns them, so look where no turn of the sprite reaches
     // (it spans 0.117 from its centre) but the highlight does: near its corners.
     static bool Highlighted(const Picture& p, double x, double y) {
-        return SlotAtWorld(p, x + 0.09, y + 0.09) == 22 && SlotAtWorld(p, x - 0.09, y - 0.09) == 22;
+        return SlotAtWorld(p, x + 0.09, y + 0.09) == kSlotHighlight &&
+               SlotAtWorld(p, x - 0.09, y - 0.09) == kSlotHighlight;
     }
 };
 
 TEST_F(TwoStandingAgentsTest, RunModeShowsTheGroundAndStandingSpritesHighlightedOnlyWhenSelected) {
     const auto shown = session->WaitForPicture([&](const Picture& p) {
-        return SlotAtWorld(p, 0, 1.5) == 11 && SlotAtWorld(p, kAx, kAy) == 0 && SlotAtWorld(p, kBx, kBy) == 0 &&
-               Highlighted(p, kBx, kBy);
+        return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground && SlotAtWorld(p, kAx, kAy) == kSlotStanding &&
+               SlotAtWorld(p, kBx, kBy) == kSlotStanding && Highlighted(p, kBx, kBy);
     });
     ASSERT_TRUE(shown.has_value());
     EXPECT_FALSE(Highlighted(*shown, kAx, kAy));
-    EXPECT_EQ(SlotAtWorld(*shown, kAx + 0.09, kAy + 0.09), 11);
+    EXPECT_EQ(SlotAtWorld(*shown, kAx + 0.09, kAy + 0.09), kSlotRunningBackground);
 }
 
 TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEditing) {
@@ -84,19 +91,19 @@ TEST_F(TwoStandingAgentsTest, OnlyTheAgentThatMovesWalksAndItStandsAgainWhenEdit
     const auto walking = session->WaitForPicture([&](const Picture& p) {
         for (int x = 340; x < 560; ++x) {
             const int slot = SlotOf(p.At(x, e2e::WorldToPixelY(1)));
-            if (slot >= 1 && slot <= 10) return true;
+            if (slot > kSlotStanding && slot < kSlotWalkingEnd) return true;
         }
         return false;
     });
     ASSERT_TRUE(walking.has_value()) << "no walking image on B's way";
-    EXPECT_EQ(SlotAtWorld(*walking, kAx, kAy), 0);
+    EXPECT_EQ(SlotAtWorld(*walking, kAx, kAy), kSlotStanding);
 
     session->Click(kLeftButton, kAgenteButtonX, kButtonY);
     const auto editing = session->WaitForPicture([&](const Picture& p) {
-        if (SlotAtWorld(p, 0, 1.5) != 21) return false;
-        for (int x = 0; x < 640; ++x) {
+        if (SlotAtWorld(p, 0, 1.5) != kSlotEditingBackground) return false;
+        for (int x = 0; x < p.width; ++x) {
             const int slot = SlotOf(p.At(x, e2e::WorldToPixelY(1)));
-            if (slot >= 1 && slot <= 10) return false;
+            if (slot > kSlotStanding && slot < kSlotWalkingEnd) return false;
         }
         return true;
     });
@@ -107,9 +114,9 @@ TEST_F(TwoStandingAgentsTest, ObstacleCoversTheAgentBeneathIt) {
     session->Click(kLeftButton, kObstaculoButtonX, kButtonY);
     session->Click(kLeftButton, 140, 460);
     session->Click(kLeftButton, 180, 500);
-    const auto shown = session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == 19; });
+    const auto shown = session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == kSlotObstaculo; });
     ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(SlotAtWorld(*shown, kBx, kBy), 0);
+    EXPECT_EQ(SlotAtWorld(*shown, kBx, kBy), kSlotStanding);
 }
 
 }  // namespace
@@ -122,24 +129,26 @@ class HeldFramesTest : public e2e::ProgramTest {
    protected:
     HeldFramesTest() { environment = e2e::FrameMarkerEnvironment({"CORVANE_FRAME_HOLD_MS=1000"}); }
 
-    // The first picture with the given button lit, or none.
-    std::optional<Picture> FirstWithButtonLit(double buttonX, int litSlot) {
-        return session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, buttonX, -1.87) == litSlot; });
+    // The first picture with the given button (1 to 3) lit, or none.
+    std::optional<Picture> FirstWithButtonLit(int button) {
+        return session->WaitForPicture([&](const Picture& p) {
+            return SlotAtWorld(p, kButtonCentreX[button - 1], kButtonCentreY) == ButtonSlot(button, 1);
+        });
     }
 };
 
 TEST_F(HeldFramesTest, BackgroundFollowsAModeChangeOneFrameLate) {
     session->Click(kLeftButton, kRunButtonX, kButtonY);
-    const auto entering = FirstWithButtonLit(0.4, 16);
+    const auto entering = FirstWithButtonLit(3);
     ASSERT_TRUE(entering.has_value());
-    EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), 21) << "the first run-mode frame shows the editing grid";
-    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == 11; }));
+    EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), kSlotEditingBackground) << "the first run-mode frame shows the editing grid";
+    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground; }));
 
     session->Click(kLeftButton, kAgenteButtonX, kButtonY);
-    const auto leaving = FirstWithButtonLit(-0.4, 12);
+    const auto leaving = FirstWithButtonLit(1);
     ASSERT_TRUE(leaving.has_value());
-    EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), 11) << "the first editing frame still shows the ground";
-    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == 21; }));
+    EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), kSlotRunningBackground) << "the first editing frame still shows the ground";
+    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotEditingBackground; }));
 }
 
 }  // namespace

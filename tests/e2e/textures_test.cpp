@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "gfx/slots.h"
 #include "gfx/texture_paths.h"
 #include "support/row_name.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-constexpr int kGoalSlot = 18;
-constexpr int kEditingBackgroundSlot = 21;
-constexpr int kSelectionBoxSlot = 23;
 
 // The program under test learns from these where to leave its first-frame mark.
 std::vector<std::string> MarkerEnvironment(const std::string& marker) {
@@ -57,19 +54,19 @@ void SlotMissing(const std::string& dir) {
 // An 8-bit grey image: a depth the reader does not decode.
 void GoalOfDepth8(const std::string& dir) {
     e2e::WriteSlotColourImages(dir);
-    WriteFile(SlotFile(dir, kGoalSlot), {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 0x80});
+    WriteFile(SlotFile(dir, kSlotGoal), {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 0x80});
 }
 
 // Run-length pixels of 16 bits, which the reader refuses like any depth it cannot decode.
 void EditingBackgroundRunLength16(const std::string& dir) {
     e2e::WriteSlotColourImages(dir);
-    WriteFile(SlotFile(dir, kEditingBackgroundSlot),
+    WriteFile(SlotFile(dir, kSlotEditingBackground),
               {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 16, 0, 0x80, 0xFF, 0x7F});
 }
 
 void GoalEmpty(const std::string& dir) {
     e2e::WriteSlotColourImages(dir);
-    WriteFile(SlotFile(dir, kGoalSlot), {});
+    WriteFile(SlotFile(dir, kSlotGoal), {});
 }
 
 struct StartCase {
@@ -109,9 +106,9 @@ TEST_P(TexturesTest, StartsOnlyWithEveryImageReadable) {
 INSTANTIATE_TEST_SUITE_P(
     Images, TexturesTest,
     ::testing::Values(StartCase{"AllPresent", AllImages, true, ""},
-                      StartCase{"GoalMissing", SlotMissing<kGoalSlot>, false, kUnableToLoad},
-                      StartCase{"FirstMissing", SlotMissing<0>, false, kUnableToLoad},
-                      StartCase{"LastMissing", SlotMissing<kSelectionBoxSlot>, false, kUnableToLoad},
+                      StartCase{"GoalMissing", SlotMissing<kSlotGoal>, false, kUnableToLoad},
+                      StartCase{"FirstMissing", SlotMissing<kSlotStanding>, false, kUnableToLoad},
+                      StartCase{"LastMissing", SlotMissing<kSlotSelectionBox>, false, kUnableToLoad},
                       StartCase{"NoImagensFolder", NoImagensFolder, false, kUnableToLoad},
                       StartCase{"GoalOfDepth8", GoalOfDepth8, false, ""},
                       StartCase{"GoalEmpty", GoalEmpty, false, ""},

@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/reshape.h"
+#include "gfx/toolbar.h"
 #include "harness/harness.h"
 
 namespace {
 
-constexpr int kWindow = 640;         // pixels
-constexpr int kEventsPerBatch = 40;  // xdotool commands sent by one process
-constexpr int kToolbarTop = 580;     // pixels; the band of mode buttons below it
-constexpr int kToolbarLeft = 228;
-constexpr int kToolbarRight = 410;
+constexpr int kWindow = kWindowSize;  // pixels
+constexpr int kEventsPerBatch = 40;   // xdotool commands sent by one process
+// The band of mode buttons, in pixels.
+constexpr int kToolbarTop = kToolbarRows.first;
+constexpr int kToolbarLeft = kButtonColumns[0].first;
+constexpr int kToolbarRight = kButtonColumns[kToolbarButtons - 1].last;
 
 struct Options {
     unsigned seed = 1;

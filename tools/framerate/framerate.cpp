@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/reshape.h"
+#include "gfx/toolbar.h"
 #include "harness/harness.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +36,12 @@ struct Point {
 };
 
 // The part of the window that places things: clear of the edges and above the toolbar band.
-constexpr int kFieldLeft = 12;     // pixels across
-constexpr int kFieldRight = 628;   // pixels across
-constexpr int kFieldTop = 12;      // pixels down
-constexpr int kFieldBottom = 564;  // pixels down; the toolbar band starts at 580
-constexpr int kObstaculoSide = 24;  // pixels
+constexpr int kFieldMargin = 12;                         // pixels
+constexpr int kFieldLeft = kFieldMargin;                 // pixels across
+constexpr int kFieldRight = kWindowSize - kFieldMargin;  // pixels across
+constexpr int kFieldTop = kFieldMargin;                  // pixels down
+constexpr int kFieldBottom = kToolbarRows.first - 16;    // pixels down
+constexpr int kObstaculoSide = 24;                       // pixels
 constexpr int kClicksPerBatch = 200;  // one xdotool run each, then an F3 round trip
 // The program measures its rate once a second: after a mode change, the first measurement may
 // still count frames of the old mode, the second one cannot.
@@ -47,8 +50,9 @@ constexpr e2e::Millis kBetweenReadings{1100};
 // Where the pictures open a rectangle and leave the pointer, in window pixels.
 constexpr Point kOpenCorner{100, 100};
 constexpr Point kPointer{230, 190};
-// Beneath the middle button, which is opaque and covers the whole goal marker however it turns.
-constexpr Point kHiddenGoal{320, 615};
+// Beneath the middle button, which is opaque and covers the whole goal marker however it turns:
+// low enough that the marker's turned corners stay below the button's top edge.
+const Point kHiddenGoal{e2e::WorldToPixelX(kButtonCentreX[1]), 615};
 
 struct Options {
     std::vector<int> agentes{0, 1000, 2000, 4000};

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/camera.h"
+#include "app/reshape.h"
 #include "gfx/texture_paths.h"
 
 namespace fs = std::filesystem;
@@ -143,11 +145,10 @@ void CopyImages(const std::string& fromDir, const std::string& toDir) {
     fs::copy(fromDir, fs::path(toDir) / "imagens", fs::copy_options::recursive);
 }
 
-constexpr double kViewHalfExtent = 2.0710678;  // 5 × tan(22.5°), world units
-constexpr double kWindowHalf = 320.0;           // pixels
+static double PixelsPerWorldUnit() { return kWindowSize / 2.0 / ViewHalfExtent(); }
 
-int WorldToPixelX(double wx) { return static_cast<int>(std::lround(kWindowHalf + wx * kWindowHalf / kViewHalfExtent)); }
-int WorldToPixelY(double wy) { return static_cast<int>(std::lround(kWindowHalf - wy * kWindowHalf / kViewHalfExtent)); }
+int WorldToPixelX(double wx) { return static_cast<int>(std::lround(kWindowSize / 2.0 + wx * PixelsPerWorldUnit())); }
+int WorldToPixelY(double wy) { return static_cast<int>(std::lround(kWindowSize / 2.0 - wy * PixelsPerWorldUnit())); }
 
 Rgb SlotColour(int slot) {
     // Red alone tells the slots apart; green and blue keep neighbours far from each other.

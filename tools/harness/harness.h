@@ -11,19 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "gfx/toolbar.h"
+
 namespace e2e {
 
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
-// Where to press, in X's button numbers and window pixels well inside each toolbar button.
+// Where to press, in X's button numbers and window pixels: amid the pixels of each toolbar
+// button that answer a press.
 namespace input {
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 3;
-constexpr int kButtonY = 610;
-constexpr int kAgenteButtonX = 258;
-constexpr int kObstaculoButtonX = 320;
-constexpr int kRunButtonX = 380;
+constexpr int kButtonY = kToolbarRows.Middle();
+constexpr int kAgenteButtonX = kButtonColumns[0].Middle();
+constexpr int kObstaculoButtonX = kButtonColumns[1].Middle();
+constexpr int kRunButtonX = kButtonColumns[2].Middle();
 }  // namespace input
 
 // The default patience for anything the program must do in response to input.
@@ -75,8 +78,7 @@ struct TempDir {
 // Copies the committed images (or any folder of them) to <dir>/imagens.
 void CopyImages(const std::string& fromDir, const std::string& toDir);
 
-// Where a world point appears in the 640 by 640 window through the program's camera
-// (45-degree field of view from 5 units away: the view spans about ±2.07 units).
+// Where a world point appears in the window through the program's camera.
 int WorldToPixelX(double wx);
 int WorldToPixelY(double wy);
 

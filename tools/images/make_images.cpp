@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "gfx/slots.h"
 #include "gfx/texture_paths.h"
+#include "gfx/toolbar.h"
 #include "tools/images/art.h"
 #include "tools/images/tga_writer.h"
 
@@ -17,33 +19,32 @@ struct ImageRecipe {
     Colour matte;
 };
 
+constexpr ButtonIcon kButtonIcons[kToolbarButtons] = {ButtonIcon::kAgente, ButtonIcon::kObstaculo, ButtonIcon::kRun};
+
 // Sprites and marks keep their alpha in run-length files; backgrounds and buttons are opaque;
 // the obstacle uses the 16-bit form and the selection colour the uncompressed 32-bit one.
 ImageRecipe RecipeOf(int slot) {
     const Colour none{0, 0, 0, 0};
-    if (slot <= 10) return {[slot] { return DrawAgente(slot); }, TgaFormat::kRunLength32, kAgenteMatte};
+    if (slot < kSlotWalkingEnd) return {[slot] { return DrawAgente(slot); }, TgaFormat::kRunLength32, kAgenteMatte};
+    for (int button = 1; button <= kToolbarButtons; ++button) {
+        for (const uint8_t lit : {1, 0}) {
+            if (slot != ButtonSlot(button, lit)) continue;
+            const ButtonIcon icon = kButtonIcons[button - 1];
+            return {[icon, lit] { return DrawButton(icon, lit != 0); }, TgaFormat::kUncompressed24, none};
+        }
+    }
     switch (slot) {
-        case 11:
+        case kSlotRunningBackground:
             return {DrawRunningBackground, TgaFormat::kUncompressed24, none};
-        case 12:
-        case 13:
-            return {[slot] { return DrawButton(ButtonIcon::kAgente, slot == 12); }, TgaFormat::kUncompressed24, none};
-        case 14:
-        case 15:
-            return {[slot] { return DrawButton(ButtonIcon::kObstaculo, slot == 14); }, TgaFormat::kUncompressed24,
-                    none};
-        case 16:
-        case 17:
-            return {[slot] { return DrawButton(ButtonIcon::kRun, slot == 16); }, TgaFormat::kUncompressed24, none};
-        case 18:
+        case kSlotGoal:
             return {DrawGoal, TgaFormat::kRunLength32, kGoalMatte};
-        case 19:
+        case kSlotObstaculo:
             return {DrawObstaculo, TgaFormat::kUncompressed16, none};
-        case 20:
+        case kSlotObstaculoPreview:
             return {DrawObstaculoPreview, TgaFormat::kRunLength32, kObstaculoMatte};
-        case 21:
+        case kSlotEditingBackground:
             return {DrawEditingBackground, TgaFormat::kUncompressed24, none};
-        case 22:
+        case kSlotHighlight:
             return {DrawHighlight, TgaFormat::kRunLength32, kHighlightMatte};
         default:
             return {DrawSelectionBox, TgaFormat::kUncompressed32, none};
