@@ -1,6 +1,6 @@
 // Measures the page's frame rate in headless Chromium with 100, 1000 and 2000 agents walking:
 // places them with real clicks on a grid, switches to run mode, and reads F3's frame-rate line
-// a few times. Run after building the page: node web/measure_fps.mjs [build/web]
+// a few times. Run after building the page: node web/measure_fps.mjs [build/web/page]
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
@@ -41,7 +41,7 @@ async function FrameRateWith(browser, count) {
   return { count, rates, median: rates[Math.floor(rates.length / 2)] };
 }
 
-const pageDir = process.argv[2] ?? fileURLToPath(new URL('../build/web', import.meta.url));
+const pageDir = process.argv[2] ?? fileURLToPath(new URL('../build/web/page', import.meta.url));
 const browser = await OpenBrowser(pageDir);
 try {
   for (const count of kCounts) {

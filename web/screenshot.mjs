@@ -1,6 +1,6 @@
 // Takes the README's picture of the page (docs/web.png) in headless Chromium: a dozen agents and
 // an obstacle, placed with real clicks, walking toward the goal. Run after building the page:
-// node web/screenshot.mjs [build/web] [docs/web.png]
+// node web/screenshot.mjs [build/web/page] [docs/web.png]
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
@@ -13,7 +13,7 @@ const kWalkMs = 2500;  // ms of walking before the picture
 const kPageSize = { width: 640, height: 820 };  // pixels: the canvas and the lines beneath it
 
 const root = new URL('..', import.meta.url);
-const pageDir = process.argv[2] ?? fileURLToPath(new URL('build/web', root));
+const pageDir = process.argv[2] ?? fileURLToPath(new URL('build/web/page', root));
 const picture = process.argv[3] ?? fileURLToPath(new URL('docs/web.png', root));
 const browser = await OpenBrowser(pageDir);
 try {

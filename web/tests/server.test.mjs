@@ -1,0 +1,289 @@
+// The page's server as a command (node web/serve.mjs), sent real HTTP requests on 127.0.0.1:
+// well-formed and not, cut short, racing a rebuild, and started where it cannot listen.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, renameSync, rmSync, unlinkSync, writeFileSync, mkdirSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+const kServe = fileURLToPath(new URL('../serve.mjs', import.meta.url));
+const kPatienceMs = 15000;
+const kBigFileBytes = 24 << 20;  // far more than the socket buffers take in at once
+const kSecret = 'a file beside the served folder';
+
+// A page folder of real files, with a file beside it that must never be served.
+function MakeFixture() {
+  const parent = mkdtempSync(join(tmpdir(), 'corvane-serve-'));
+  const folder = join(parent, 'page');
+  mkdirSync(join(folder, 'sub'), { recursive: true });
+  writeFileSync(join(parent, 'secret.txt'), kSecret);
+  writeFileSync(join(folder, 'index.html'), '<!doctype html><title>Corvane</title>\n');
+  writeFileSync(join(folder, 'index.js'), 'console.log("Corvane");\n');
+  writeFileSync(join(folder, 'index.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  writeFileSync(join(folder, 'index.data'), Buffer.alloc(kBigFileBytes, 7));
+  writeFileSync(join(folder, 'sub', 'note.txt'), 'inside\n');
+  return { parent, folder };
+}
+
+// Starts the command; resolves once it prints its address, or rejects with what it wrote.
+function StartServer(folder, port = '0') {
+  const child = spawn(process.execPath, [kServe, folder], {
+    env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    let errors = '';
+    const timer = setTimeout(() => reject(new Error(`no address within ${kPatienceMs} ms: ${out}${errors}`)),
+      kPatienceMs);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (found) {
+        clearTimeout(timer);
+        resolve({ child, port: Number(found[1]), exited: Exited(child) });
+      }
+    });
+    child.stderr.on('data', (chunk) => { errors += chunk; });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`ended with status ${code}: ${out}${errors}`));
+    });
+  });
+}
+
+function Exited(child) {
+  return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+}
+
+// Runs the command to its end (or kills it after the patience); resolves to what it did.
+function RunServerToEnd(folder, port) {
+  const child = spawn(process.execPath, [kServe, folder], {
+    env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  let errors = '';
+  child.stdout.on('data', (chunk) => { out += chunk; });
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  const timer = setTimeout(() => child.kill('SIGKILL'), kPatienceMs);
+  return Exited(child).then(({ code, signal }) => {
+    clearTimeout(timer);
+    return { code, signal, out, errors };
+  });
+}
+
+// Sends bytes as they are and reads until the server closes; resolves to the status and the
+// whole answer, or status null when the connection ended without one.
+function RawRequest(port, text) {
+  return new Promise((resolve) => {
+    // Not half-closed: a server may drop a connection whose client has stopped sending.
+    const socket = connect(port, '127.0.0.1', () => socket.write(text));
+    socket.setTimeout(kPatienceMs, () => socket.destroy());
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      const answer = Buffer.concat(chunks).toString('latin1');
+      const status = /^HTTP\/1\.1 (\d{3}) /.exec(answer);
+      resolve({ status: status ? Number(status[1]) : null, answer });
+    });
+  });
+}
+
+// One request on its own connection; resolves to status, headers and body, or to { cut: true }
+// when the connection ended before the body did.
+function Request(port, path, { method = 'GET', headers = {} } = {}) {
+  return new Promise((resolve) => {
+    const sent = httpRequest({ host: '127.0.0.1', port, path, method, headers: { Connection: 'close', ...headers } },
+      (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+          body: Buffer.concat(chunks) }));
+        response.on('aborted', () => resolve({ cut: true }));
+        response.on('error', () => resolve({ cut: true }));
+      });
+    sent.on('error', () => resolve({ cut: true }));
+    sent.end();
+  });
+}
+
+function OpenFiles(pid) {
+  return readdirSync(`/proc/${pid}/fd`).length;
+}
+
+async function StopServer(server) {
+  server.child.kill('SIGTERM');
+  await server.exited;
+}
+
+let fixture;
+let server;
+
+before(() => {
+  fixture = MakeFixture();
+});
+
+after(() => {
+  if (fixture) rmSync(fixture.parent, { recursive: true, force: true });
+});
+
+// A server of its own for each test: one that a test ends takes no other down with it.
+beforeEach(async () => {
+  server = await StartServer(fixture.folder);
+});
+
+afterEach(async () => {
+  if (server.child.exitCode === null) await StopServer(server);
+});
+
+test('a request target that is no path gets an answer, and the server serves on', async () => {
+  // [target, whether the answer must be an error]
+  const cases = [
+    ['https://', true], ['http://[', true], ['http:///', false], ['ftp://', true], ['*', true],
+    ['http://127.0.0.1/index.html', false], ['index.html', true], ['/%', true], ['/%00', true],
+  ];
+  for (const [target, bad] of cases) {
+    const { status, answer } = await RawRequest(server.port,
+      `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+    assert.ok(status !== null, `no answer to ${target}: ${answer}`);
+    if (bad) assert.ok(status >= 400 && status < 500, `${target}: ${status}`);
+    assert.doesNotMatch(answer, /\bat .*\.m?js:\d+/, `a stack trace in the answer to ${target}`);
+    const page = await Request(server.port, '/index.html');
+    assert.equal(page.status, 200, `after ${target}`);
+  }
+});
+
+test('downloads dropped after their first bytes leave no file open', async () => {
+  const kDropped = 40;
+  assert.equal((await Request(server.port, '/index.html')).status, 200);
+  const baseline = OpenFiles(server.child.pid);
+  for (let i = 0; i < kDropped; ++i) {
+    await new Promise((resolve) => {
+      const socket = connect(server.port, '127.0.0.1', () => {
+        socket.write('GET /index.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+      });
+      socket.once('data', () => { socket.destroy(); resolve(); });
+      socket.on('error', resolve);
+    });
+  }
+  // The server hears of each drop in its own time: wait for the count to come back, not for a time.
+  const deadline = Date.now() + kPatienceMs;
+  let open = OpenFiles(server.child.pid);
+  while (open > baseline && Date.now() < deadline) {
+    await sleep(100);
+    open = OpenFiles(server.child.pid);
+  }
+  assert.ok(open <= baseline, `${open} files open after ${kDropped} dropped downloads, ${baseline} before`);
+  const whole = await Request(server.port, '/index.data');
+  assert.equal(whole.status, 200);
+  assert.equal(whole.body.length, kBigFileBytes);
+});
+
+test('a file replaced or removed while it is served neither ends the server nor mixes versions', async () => {
+  const kRounds = 40;
+  const kVersionBytes = 4 << 20;
+  const served = join(fixture.folder, 'index.js');
+  const staged = join(fixture.folder, 'index.js.new');
+  const answers = [];
+  for (let round = 0; round < kRounds; ++round) {
+    const version = 0x41 + (round % 26);
+    const asked = Request(server.port, '/index.js');
+    // As a rebuild does: the old file goes away or a new one takes its name.
+    if (round % 3 === 0) {
+      unlinkSync(served);
+      await sleep(1);
+    }
+    writeFileSync(staged, Buffer.alloc(kVersionBytes, version));
+    renameSync(staged, served);
+    answers.push(await asked);
+  }
+  for (const answer of answers) {
+    if (answer.cut || answer.status === 404) continue;
+    assert.equal(answer.status, 200);
+    assert.equal(answer.body.length, Number(answer.headers['content-length']));
+    assert.ok(answer.body.every((b) => b === answer.body[0]), 'one answer mixes two versions of the file');
+  }
+  const last = await Request(server.port, '/index.js');
+  assert.equal(last.status, 200);
+  assert.equal(last.body.length, kVersionBytes);
+  assert.equal(last.body[0], 0x41 + ((kRounds - 1) % 26));
+});
+
+test('only GET and HEAD are served; other methods get 405 and the methods allowed', async () => {
+  for (const method of ['POST', 'PUT', 'DELETE', 'PATCH', 'OPTIONS']) {
+    const answer = await Request(server.port, '/index.html', { method });
+    assert.equal(answer.status, 405, method);
+    assert.equal(answer.headers.allow, 'GET, HEAD', method);
+  }
+  const head = await Request(server.port, '/index.wasm', { method: 'HEAD' });
+  assert.equal(head.status, 200);
+  assert.equal(head.headers['content-length'], '8');
+  assert.equal(head.body.length, 0);
+});
+
+test('answers carry their length, serve ranges, and name the types the page needs', async () => {
+  const whole = await Request(server.port, '/index.data');
+  assert.equal(whole.headers['content-length'], String(kBigFileBytes));
+  const part = await Request(server.port, '/index.wasm', { headers: { Range: 'bytes=1-3' } });
+  assert.equal(part.status, 206);
+  assert.equal(part.headers['content-range'], 'bytes 1-3/8');
+  assert.deepEqual([...part.body], [0x61, 0x73, 0x6d]);
+  const outside = await Request(server.port, '/index.wasm', { headers: { Range: 'bytes=100-200' } });
+  assert.equal(outside.status, 416);
+
+  const types = [
+    ['/', /^text\/html/], ['/index.html', /^text\/html/], ['/index.js', /^text\/javascript/],
+    ['/index.wasm', /^application\/wasm$/], ['/index.data', /^application\/octet-stream$/],
+  ];
+  for (const [path, type] of types) {
+    const answer = await Request(server.port, path, { method: 'HEAD' });
+    assert.equal(answer.status, 200, path);
+    assert.match(answer.headers['content-type'], type, path);
+    assert.equal(answer.headers['x-content-type-options'], 'nosniff', path);
+  }
+  const missing = await Request(server.port, '/nothing-here.js');
+  assert.equal(missing.status, 404);
+  assert.equal(missing.headers['x-content-type-options'], 'nosniff');
+});
+
+test('only the files inside the served folder are served', async () => {
+  const outside = ['/../secret.txt', '/%2e%2e/secret.txt', '/..%2fsecret.txt', '/sub/../../secret.txt',
+    '/sub/%2e%2e/%2e%2e/secret.txt', '/foo/bar/index.wasm', '/sub/index.html'];
+  for (const target of outside) {
+    const { status, answer } = await RawRequest(server.port,
+      `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+    assert.ok(status >= 400 && status < 500, `${target}: ${status}`);
+    assert.ok(!answer.includes(kSecret), target);
+  }
+  const inside = await Request(server.port, '/sub/note.txt');
+  assert.equal(inside.status, 200);
+  assert.equal(inside.body.toString(), 'inside\n');
+});
+
+test('a port it cannot use is said in one plain line, and the command fails', async () => {
+  const taken = createServer();
+  await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+  try {
+    // [CORVANE_WEB_PORT, what the line must name]
+    const cases = [
+      ['abc', /CORVANE_WEB_PORT/], ['70000', /CORVANE_WEB_PORT/], ['-1', /CORVANE_WEB_PORT/],
+      ['80.5', /CORVANE_WEB_PORT/], [' 8640', /CORVANE_WEB_PORT/],
+      [String(taken.address().port), new RegExp(`${taken.address().port}.*taken`)],
+    ];
+    for (const [port, named] of cases) {
+      const run = await RunServerToEnd(fixture.folder, port);
+      assert.ok(run.code !== 0 && run.code !== null, `port '${port}': status ${run.code}, signal ${run.signal}`);
+      assert.equal(run.out, '', `port '${port}'`);
+      const lines = run.errors.trimEnd().split('\n');
+      assert.equal(lines.length, 1, `port '${port}': ${run.errors}`);
+      assert.match(lines[0], named);
+    }
+  } finally {
+    taken.close();
+  }
+});
