@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     glutCreateWindow("Corvane");
 
     glutDisplayFunc(DrawScene);
-    glutIdleFunc(DrawScene);
+    RegisterFrameLoop(DrawScene);
     glutReshapeFunc(OnReshape);
     glutKeyboardFunc(OnKeyboard);
     glutSpecialFunc(OnSpecialKey);

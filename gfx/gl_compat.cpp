@@ -20,3 +20,5 @@ void TexturedVertex(float s, float t, float x, float y, float z) {
 }
 
 void RegisterPassiveMotion(void (*callback)(int px, int py)) { glutPassiveMotionFunc(callback); }
+
+void RegisterFrameLoop(void (*frame)()) { glutIdleFunc(frame); }

@@ -19,3 +19,8 @@ void TexturedVertex(float s, float t, float x, float y, float z = 0.0f);
 
 // Registers the callback for pointer motion with every button up.
 void RegisterPassiveMotion(void (*callback)(int px, int py));
+
+// Calls `frame` over and over for as long as the program runs: back to back on the desktop (the
+// toolkit's idle callback), once per animation frame of the browser in the page, so that every
+// frame drawn there is a frame shown.
+void RegisterFrameLoop(void (*frame)());

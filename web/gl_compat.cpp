@@ -9,6 +9,7 @@
 
 #include <GL/glext.h>
 #include <GL/glut.h>
+#include <emscripten.h>
 
 #include "web/look_at.h"
 
@@ -65,3 +66,8 @@ void RegisterPassiveMotion(void (*callback)(int px, int py)) {
     passiveMotion = callback;
     glutPassiveMotionFunc(OnPointerMoved);
 }
+
+// The toolkit's idle callback runs on a timer, drawing frames the browser never shows; its main
+// loop at a rate of 0 follows the browser's animation frames instead. Main carries on after this
+// call (no simulated infinite loop): the toolkit's main loop returns to the browser.
+void RegisterFrameLoop(void (*frame)()) { emscripten_set_main_loop(frame, 0, false); }

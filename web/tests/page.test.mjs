@@ -276,3 +276,39 @@ test('with an image missing, the page says Corvane could not load its images', a
   assert.deepEqual(page.errors, []);
   await page.page.close();
 });
+
+// Counts the page's frames (each begins by clearing the canvas) between the browser's animation
+// frames, from before the page's own scripts run.
+function CountFramesPerAnimationFrame() {
+  window.framesSinceAnimationFrame = 0;
+  const clear = WebGLRenderingContext.prototype.clear;
+  WebGLRenderingContext.prototype.clear = function (mask) {
+    ++window.framesSinceAnimationFrame;
+    return clear.call(this, mask);
+  };
+}
+
+test('the page draws one frame per animation frame of the browser, so every frame drawn is shown', async () => {
+  const page = await OpenPage(browser);
+  await page.page.evaluate(CountFramesPerAnimationFrame);
+  await SettledPage(page, kNotGoal);
+  // In the browser's animation frames, after the page's own: how many frames each interval held.
+  const counts = await page.page.evaluate(() => new Promise((resolve) => {
+    const seen = [];
+    const start = performance.now();
+    const tick = () => {
+      seen.push(window.framesSinceAnimationFrame);
+      window.framesSinceAnimationFrame = 0;
+      if (performance.now() - start < 2000) requestAnimationFrame(tick);
+      else resolve(seen.slice(1));
+    };
+    requestAnimationFrame(tick);
+  }));
+  console.log(`frames drawn between animation frames: ${counts.join(' ')}`);
+  assert.ok(counts.length > 10, JSON.stringify(counts));
+  assert.ok(counts.every((n) => n <= 1), JSON.stringify(counts));
+  // And it keeps drawing: nearly every animation frame brought a frame.
+  assert.ok(counts.filter((n) => n === 1).length >= 0.9 * counts.length, JSON.stringify(counts));
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
