@@ -119,10 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommittedImages, ProgramStartsAndDrawsWithThem) {
     const fs::path images = fs::path(e2e::SourceDir()) / "imagens";
     if (!fs::is_directory(images)) GTEST_SKIP() << "no imagens/ folder committed yet";
-    e2e::TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    e2e::CopyImages(images.string(), dir.path);
-    e2e::Session session(e2e::ProgramPath(), dir.path);
+    e2e::ProgramWithImages run(images.string());
+    ASSERT_FALSE(run.dir.path.empty());
+    e2e::Session& session = run.session;
     ASSERT_FALSE(session.x.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(session.WaitForWindow()) << session.program.Output();
     EXPECT_EQ(session.program.Output(), "");

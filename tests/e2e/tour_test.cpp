@@ -13,6 +13,9 @@ namespace {
 
 constexpr uintmax_t kGifLimit = 5 * 1024 * 1024;  // bytes
 constexpr int kGifSide = 480;                       // pixels
+// The tour waits 9 s in its script and captures about 40 frames: on a busy machine it takes
+// longer than a helper command may.
+constexpr e2e::Millis kTourDeadline{100000};
 
 // Pixels of the region around (cx, cy) that differ between two pictures of one size.
 int ChangedAround(const e2e::Picture& a, const e2e::Picture& b, int cx, int cy) {
@@ -27,7 +30,7 @@ int ChangedAround(const e2e::Picture& a, const e2e::Picture& b, int cx, int cy) 
 TEST(TourTest, LeavesScreenshotsAndAGifOfAgentsThatWalkedAway) {
     e2e::TempDir out;
     const std::string script = e2e::SourceDir() + "/tools/tour/tour.txt";
-    const e2e::CommandResult run = e2e::RunCommand({CORVANE_TOUR, script, out.path}, "");
+    const e2e::CommandResult run = e2e::RunCommand({CORVANE_TOUR, script, out.path}, "", kTourDeadline);
     ASSERT_EQ(run.status, 0) << run.out;
 
     const char* shots[] = {"1-agents", "2-obstacles", "3-walking", "4-arrived", "5-split", "6-end"};

@@ -166,13 +166,12 @@ bool CaughtUp(e2e::Session& session, Answers& answers, int f3Sent) {
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     std::printf("soak: seed %u, %d s, images from %s\n", options.seed, options.seconds, options.images.c_str());
-    e2e::TempDir dir;
-    e2e::CopyImages(options.images, dir.path);
-    e2e::Session session(e2e::ProgramPath(), dir.path);
-    if (!session.WaitForWindow()) {
-        std::printf("soak: FAILED, the window never appeared\n%s", session.program.ErrorOutput().c_str());
+    e2e::ProgramWithImages run(options.images);
+    if (!run.Started("soak")) {
+        std::printf("soak: FAILED\n");
         return 1;
     }
+    e2e::Session& session = run.session;
 
     InputStream input{std::mt19937(options.seed), session.window};
     const auto until = e2e::Clock::now() + std::chrono::seconds(options.seconds);

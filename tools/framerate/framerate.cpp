@@ -223,14 +223,9 @@ bool SaveRunningPicture(const Options& options, Driver& driver) {
 
 // One fresh program: the scene, then the readings while editing and while running.
 bool MeasureScene(const Options& options, int agentes, Row& row) {
-    e2e::TempDir dir;
-    e2e::CopyImages(options.images, dir.path);
-    e2e::Session session(e2e::ProgramPath(), dir.path);
-    if (!session.WaitForWindow()) {
-        std::fprintf(stderr, "corvane_framerate: the program's window never appeared\n%s",
-                     session.program.ErrorOutput().c_str());
-        return false;
-    }
+    e2e::ProgramWithImages run(options.images);
+    if (!run.Started("corvane_framerate")) return false;
+    e2e::Session& session = run.session;
     Driver driver{session, {}};
     if (FillScene(options, agentes, driver)) {
         std::fprintf(stderr, "corvane_framerate: %d agents placed; reading the rate while editing\n", agentes);

@@ -26,7 +26,6 @@ namespace e2e {
 namespace {
 
 constexpr Millis kPollInterval{50};
-constexpr Millis kCommandDeadline{30000};
 constexpr Millis kStopGrace{3000};
 
 std::vector<char*> CArgs(const std::vector<std::string>& argv) {
@@ -67,6 +66,48 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// How to start a child process; its standard output always comes back through a pipe.
+struct SpawnRequest {
+    std::vector<std::string> argv;  // argv[0] is looked up in PATH unless it holds a slash
+    std::string display;            // DISPLAY for the child, unless empty
+    std::string workDir;            // the child's current folder, unless empty
+    std::vector<std::string> env;   // extra NAME=value settings
+    std::string errorPath;          // where its standard error goes; ours when empty
+};
+
+struct Spawned {
+    pid_t pid = -1;  // -1 when it could not be started
+    int outFd = -1;  // the read end of its standard output
+};
+
+Spawned Spawn(const SpawnRequest& request) {
+    std::vector<char*> args = CArgs(request.argv);
+    int fds[2];
+    if (pipe(fds) != 0) return Spawned{};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (!request.errorPath.empty()) {
+            const int errorFd = open(request.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errorFd >= 0) dup2(errorFd, STDERR_FILENO);
+        }
+        if (!request.workDir.empty() && chdir(request.workDir.c_str()) != 0) _exit(126);
+        if (!request.display.empty()) setenv("DISPLAY", request.display.c_str(), 1);
+        for (const std::string& assignment : request.env) putenv(const_cast<char*>(assignment.c_str()));
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return Spawned{};
+    }
+    return Spawned{pid, fds[0]};
+}
+
 }  // namespace
 
 Rgb Picture::At(int x, int y) const {
@@ -82,42 +123,27 @@ bool Picture::SavePpm(const std::string& path) const {
     return std::fclose(f) == 0 && ok;
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display) {
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display, Millis deadline) {
     CommandResult result;
-    int fds[2];
-    if (pipe(fds) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        DieWithParent();
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        setenv("DISPLAY", display.c_str(), 1);
-        execvp(argv[0].c_str(), CArgs(argv).data());
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return result;
-    }
-    const auto until = Clock::now() + kCommandDeadline;
-    pollfd pfd{fds[0], POLLIN, 0};
+    const Spawned child = Spawn(SpawnRequest{argv, display, "", {}, ""});
+    if (child.pid < 0) return result;
+    const auto until = Clock::now() + deadline;
+    pollfd pfd{child.outFd, POLLIN, 0};
     char buffer[65536];
     for (;;) {
         const auto left = std::chrono::duration_cast<Millis>(until - Clock::now()).count();
         if (left <= 0) {
-            kill(pid, SIGKILL);
+            kill(child.pid, SIGKILL);
             break;
         }
         if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = read(child.outFd, buffer, sizeof buffer);
         if (n <= 0) break;
         result.out.append(buffer, static_cast<size_t>(n));
     }
-    close(fds[0]);
+    close(child.outFd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -179,59 +205,38 @@ void WriteSlotColourImages(const std::string& dir) {
 }
 
 XServer::XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-        DieWithParent();
-        close(fds[0]);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display number it chose once it accepts clients.
+    // Xvfb writes the display number it chose to its standard output once it accepts clients.
+    const Spawned child = Spawn(SpawnRequest{{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                              "-nolisten", "tcp", "-noreset"},
+                                             "", "", {}, "/dev/null"});
+    pid = child.pid;
+    outFd = child.outFd;
+    if (pid < 0) return;
     std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
+    pollfd pfd{outFd, POLLIN, 0};
     const auto until = Clock::now() + kDeadline;
     while (number.find('\n') == std::string::npos && Clock::now() < until) {
         if (poll(&pfd, 1, 100) <= 0) continue;
         char c[16];
-        const ssize_t n = read(fds[0], c, sizeof c);
+        const ssize_t n = read(outFd, c, sizeof c);
         if (n <= 0) break;
         number.append(c, static_cast<size_t>(n));
     }
-    close(fds[0]);
     if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
 }
 
-XServer::~XServer() { Stop(pid); }
+XServer::~XServer() {
+    Stop(pid);
+    if (outFd >= 0) close(outFd);
+}
 
 Program::Program(const std::string& exe, const std::string& workDir, const std::string& display,
                  const std::vector<std::string>& env)
     : errorPath(workDir + "/stderr.txt") {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-        DieWithParent();
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        const int errorFd = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (errorFd >= 0) dup2(errorFd, STDERR_FILENO);
-        if (chdir(workDir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const std::string& assignment : env) putenv(const_cast<char*>(assignment.c_str()));
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    outFd = fds[0];
-    fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
+    const Spawned child = Spawn(SpawnRequest{{exe}, display, workDir, env, errorPath});
+    pid = child.pid;
+    outFd = child.outFd;
+    if (outFd >= 0) fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
 }
 
 Program::~Program() {
@@ -377,6 +382,21 @@ std::optional<Picture> Session::WaitForPicture(const std::function<bool(const Pi
         deadline);
     if (last && !test(*last)) return std::nullopt;
     return last;
+}
+
+// Copies the images into `dir` and hands `dir` on, so that a member can be made from it.
+static const std::string& WithImages(const std::string& dir, const std::string& imagesDir) {
+    CopyImages(imagesDir, dir);
+    return dir;
+}
+
+ProgramWithImages::ProgramWithImages(const std::string& imagesDir)
+    : session(ProgramPath(), WithImages(dir.path, imagesDir)) {}
+
+bool ProgramWithImages::Started(const char* tool) {
+    if (session.WaitForWindow()) return true;
+    std::fprintf(stderr, "%s: the program's window never appeared\n%s", tool, session.program.ErrorOutput().c_str());
+    return false;
 }
 
 // The build names both; the environment may point elsewhere (another build of the program).

@@ -60,8 +60,13 @@ struct CommandResult {
     std::string out;
 };
 
-// Runs argv with DISPLAY set to the given display, collecting standard output.
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display);
+// The patience for a short helper command.
+constexpr Millis kCommandDeadline{30000};
+
+// Runs argv with DISPLAY set to the given display (unless empty), collecting standard output;
+// kills it when the deadline passes.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display,
+                         Millis deadline = kCommandDeadline);
 
 // Polls `done` until it holds or the deadline passes; returns whether it held.
 bool PollUntil(const std::function<bool()>& done, Millis deadline = kDeadline);
@@ -97,6 +102,7 @@ struct XServer {
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     pid_t pid = -1;
+    int outFd = -1;       // kept open while the server runs, so that its output has a reader
     std::string display;  // ":N"
 };
 
@@ -154,6 +160,18 @@ struct Session {
 
    private:
     void Xdotool(const std::vector<std::string>& args);
+};
+
+// The program in a fresh temporary folder holding a copy of a folder of images, on a private
+// display: how the tour, the frame-rate tool and the soak run it.
+struct ProgramWithImages {
+    explicit ProgramWithImages(const std::string& imagesDir);
+    // Waits for the window; when it never appears, says so on standard error under the name of
+    // `tool`, with what the program wrote there, and returns false.
+    bool Started(const char* tool);
+
+    TempDir dir;
+    Session session;
 };
 
 std::string ProgramPath();

@@ -111,15 +111,10 @@ int main(int argc, char** argv) {
     const std::string images = argc > 3 ? argv[3] : e2e::SourceDir() + "/imagens";
     fs::create_directories(out);
 
-    e2e::TempDir dir;
-    e2e::CopyImages(images, dir.path);
-    e2e::Session session(e2e::ProgramPath(), dir.path);
-    if (!session.WaitForWindow()) {
-        std::fprintf(stderr, "corvane_tour: the program's window never appeared\n%s",
-                     session.program.ErrorOutput().c_str());
-        return 1;
-    }
-    Recorder recorder{session, fs::path(dir.path) / "frames"};
+    e2e::ProgramWithImages run(images);
+    if (!run.Started("corvane_tour")) return 1;
+    e2e::Session& session = run.session;
+    Recorder recorder{session, fs::path(run.dir.path) / "frames"};
     fs::create_directories(recorder.framesDir);
     recorder.Frame();
 
