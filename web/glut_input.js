@@ -3,7 +3,8 @@ mergeInto(LibraryManager.library, {
   // The toolkit's input handlers call the program straight from the browser's event listeners,
   // so an exit() there (Escape) would escape as an uncaught exception. Wrapped here as the
   // toolkit's timers already are: the program's end is caught, and nothing is called after it.
-  CorvaneGuardInput__deps: ['$GLUT', '$callUserCallback'],
+  // The page can end the program the same way, when the browser takes its drawing context away.
+  CorvaneGuardInput__deps: ['$GLUT', '$callUserCallback', 'exit'],
   CorvaneGuardInput: function() {
     ['onKeydown', 'onKeyup', 'onMousemove', 'onMouseButtonDown', 'onMouseButtonUp', 'onMouseWheel']
       .forEach(function(name) {
@@ -12,6 +13,9 @@ mergeInto(LibraryManager.library, {
           callUserCallback(function() { handler(event); });
         };
       });
+    Module['endProgram'] = function() {
+      callUserCallback(function() { _exit(0); });
+    };
   },
   // The C library's exit(), replaced: it ends the program for good, as on the desktop. The
   // toolkit's pending timers would otherwise keep the runtime alive, and the page would never

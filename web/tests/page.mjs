@@ -25,12 +25,15 @@ export async function CloseBrowser({ browser, served }) {
   served.server.close();
 }
 
-// Opens the page and waits until Corvane has started (or ended). `beforeStart(Module)` may
-// change the module before the program runs. The page records every console line and every
+const kDesktopViewport = { width: 800, height: 900 };  // CSS pixels, one device pixel each
+
+// Opens the page and waits until Corvane has started (or ended, or said what it could not
+// load). `beforeStart(Module)` may change the module before the program runs; `viewport` is
+// puppeteer's (size, device scale factor, touch). The page records every console line and every
 // uncaught error.
-export async function OpenPage({ browser, served }, beforeStart = null) {
+export async function OpenPage({ browser, served }, beforeStart = null, viewport = kDesktopViewport) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 900 });
+  await page.setViewport(viewport);
   const opened = { page, console: [], errors: [] };
   page.on('console', (message) => opened.console.push(message.text()));
   page.on('pageerror', (error) => opened.errors.push(error.message));
@@ -56,6 +59,11 @@ function InterceptModule(change) {
 
 export function Status(opened) {
   return opened.page.$eval('#status', (e) => e.textContent);
+}
+
+// What the page tells the user to do next, beside its Reload button; null while it shows neither.
+export function Remedy(opened) {
+  return opened.page.$eval('#remedy', (e) => (e.hidden ? null : e.querySelector('#detail').textContent));
 }
 
 // The canvas as shown now.

@@ -7,7 +7,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from './desktop.mjs';
 import {
-  CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Status, WaitForPicture,
+  CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Remedy, Status, WaitForPicture,
 } from './page.mjs';
 import { CentreOfChange, Likeness, PixelAt } from './pictures.mjs';
 
@@ -244,7 +244,7 @@ test('F3 prints the three lines to the console and shows them on the page', asyn
   await page.page.close();
 });
 
-test('Escape ends Corvane: the page says so, stops drawing and throws nothing', async () => {
+test('Escape ends Corvane: the page says so and how to start again, stops drawing and throws nothing', async () => {
   const page = await OpenPage(browser);
   await Click(page, kRunButtonX, kButtonY);
   // The goal marker spins in run mode (once the first frame rate is measured), so frames a
@@ -264,6 +264,11 @@ test('Escape ends Corvane: the page says so, stops drawing and throws nothing', 
   await sleep(kSettleMs);
   assert.deepEqual((await CapturePage(page)).rgb, ended.rgb);
   assert.deepEqual(page.errors, []);
+
+  // It says how to start again, and its Reload button does.
+  assert.equal(await Remedy(page), 'Reload the page to start it again.');
+  await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
+  await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
   await page.page.close();
 });
 
@@ -272,6 +277,7 @@ test('with an image missing, the page says Corvane could not load its images', a
     module.onRuntimeInitialized = () => FS.unlink('/imagens/goal.tga');
   });
   assert.equal(await Status(page), 'Corvane could not load its images.');
+  assert.match(await Remedy(page), /missing or cannot be read/);
   assert.ok(page.console.includes('Unable to load TGA File!'), page.console.join('\n'));
   assert.deepEqual(page.errors, []);
   await page.page.close();
