@@ -1,0 +1,97 @@
+// Which keys the page takes, in headless Chromium with real key events: Escape, space and F3 while
+// the canvas has the focus, and nothing else, so the browser keeps its own keys.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { CloseBrowser, Key, Move, OpenBrowser, OpenPage, Status } from './page.mjs';
+
+const kPageDir = process.env.CORVANE_PAGE_DIR;
+const kSettleMs = 300;  // ms for the page to take a key it was sent
+// Shorter than the page, so that the keys that scroll have somewhere to go.
+const kShortViewport = { width: 800, height: 500 };
+
+// Records, after every listener of the page, whether each key press was cancelled: a key left
+// uncancelled is the browser's to act on.
+function WatchKeys() {
+  window.keysSeen = [];
+  window.addEventListener('keydown', (event) => {
+    window.keysSeen.push({ key: event.key, cancelled: event.defaultPrevented });
+  });
+}
+
+async function PressWatched(page, key) {
+  await page.page.evaluate(() => { window.keysSeen = []; });
+  await Key(page, key);
+  return page.page.evaluate(() => window.keysSeen);
+}
+
+const F3Lines = (page) => page.console.filter((line) => line.startsWith('FPS: ')).length;
+
+let browser;
+
+before(async () => {
+  assert.ok(kPageDir && existsSync(`${kPageDir}/index.html`), `no page built in ${kPageDir}`);
+  browser = await OpenBrowser(kPageDir);
+});
+
+after(async () => {
+  if (browser) await CloseBrowser(browser);
+});
+
+test('with the canvas focused, Corvane takes Escape, space and F3 and leaves every other key', async () => {
+  const page = await OpenPage(browser, null, kShortViewport);
+  await page.page.evaluate(WatchKeys);
+  assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
+  const left = ['F5', 'F11', 'F12', 'Tab', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Home', 'End', 'Backspace',
+    'Enter', 'KeyA', 'Digit1', 'Control', 'Shift', 'Alt'];
+  for (const key of left) {
+    await page.page.focus('#canvas');
+    const seen = await PressWatched(page, key);
+    assert.equal(seen.length, 1, key);
+    assert.equal(seen[0].cancelled, false, key);
+  }
+  await page.page.focus('#canvas');
+  for (const key of ['F3', 'Space']) {
+    const seen = await PressWatched(page, key);
+    assert.equal(seen[0].cancelled, true, key);
+  }
+  assert.equal(F3Lines(page), 1);
+  assert.equal(await Status(page), 'Corvane is running.');
+  const escape = await PressWatched(page, 'Escape');
+  assert.equal(escape[0].cancelled, true);
+  assert.equal(await Status(page), 'Corvane has ended.');
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes its keys back when clicked', async () => {
+  const page = await OpenPage(browser, null, kShortViewport);
+  await Key(page, 'Tab');
+  assert.notEqual(await page.page.evaluate(() => document.activeElement.id), 'canvas');
+  // Away from the canvas, Corvane's own keys are the browser's: F3 prints nothing, Escape ends
+  // nothing, and space scrolls like Page Down.
+  await page.page.evaluate(() => document.activeElement.blur());
+  await Key(page, 'F3');
+  await Key(page, 'Escape');
+  await Key(page, 'Space');
+  await sleep(kSettleMs);
+  assert.equal(F3Lines(page), 0);
+  assert.equal(await Status(page), 'Corvane is running.');
+  await page.page.waitForFunction(() => window.scrollY > 0);
+
+  // A press on the canvas gives it the focus back; its keys work again, and scrolling keys
+  // pressed there still scroll.
+  await page.page.evaluate(() => window.scrollTo(0, 0));
+  await page.page.mouse.click(100, 100);
+  assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
+  await Move(page, 120, 130);
+  await Key(page, 'F3');
+  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  assert.ok(page.console.includes('PIXELS: x 120,y 130'), page.console.join('\n'));
+  await Key(page, 'PageDown');
+  await page.page.waitForFunction(() => window.scrollY > 0);
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
