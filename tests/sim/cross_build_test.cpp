@@ -10,16 +10,15 @@
 
 #include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/step.h"
 #include "tests/sim/random_scene.h"
+#include "tests/sim/stored_values.h"
 #include "world/vec2.h"
 
 namespace {
@@ -89,26 +88,19 @@ std::map<std::string, uint64_t> ComputeDigests() {
 }
 
 std::map<std::string, uint64_t> ReadDigests() {
-    std::ifstream file(kDigestPath);
     std::map<std::string, uint64_t> digests;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name;
-        std::string hex;
-        fields >> name >> hex;
-        digests[name] = std::strtoull(hex.c_str(), nullptr, 16);
+    for (const StoredRecord& r : ReadStoredRecords(kDigestPath)) {
+        if (r.size() != 2) return {};
+        digests[r[0]] = std::strtoull(r[1].c_str(), nullptr, 16);
     }
     return digests;
 }
 
 void WriteDigests(const std::map<std::string, uint64_t>& digests) {
-    FILE* file = std::fopen(kDigestPath.c_str(), "w");
-    ASSERT_NE(file, nullptr) << kDigestPath;
-    std::fprintf(file, "# Digests of %d random scenes stepped %d frames, and of headings.\n", kScenes, kFrames);
-    for (const auto& [name, value] : digests) std::fprintf(file, "%s %016" PRIx64 "\n", name.c_str(), value);
-    std::fclose(file);
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : digests) lines.push_back(StoredLine("%s %016" PRIx64, name.c_str(), value));
+    const std::string comment = StoredLine("Digests of %d random scenes stepped %d frames, and of headings.", kScenes, kFrames);
+    ASSERT_TRUE(WriteStoredRecords(kDigestPath, comment, lines)) << kDigestPath;
 }
 
 TEST(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {

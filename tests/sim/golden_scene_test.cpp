@@ -7,18 +7,15 @@
 // change of the field, and say why in the commit.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/step.h"
 #include "tests/sim/sim_scene.h"
+#include "tests/sim/stored_values.h"
 
 namespace {
 
@@ -69,28 +66,20 @@ std::vector<Position> RunGoldenScene() {
 }
 
 std::vector<Position> ReadGolden() {
-    std::ifstream file(kGoldenPath);
     std::vector<Position> positions;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Position p{};
-        std::string x, y;
-        fields >> p.frame >> x >> y;
-        p.x = std::strtof(x.c_str(), nullptr);
-        p.y = std::strtof(y.c_str(), nullptr);
-        positions.push_back(p);
+    for (const StoredRecord& r : ReadStoredRecords(kGoldenPath)) {
+        if (r.size() != 3) return {};
+        positions.push_back(Position{std::atoi(r[0].c_str()), std::strtof(r[1].c_str(), nullptr),
+                                     std::strtof(r[2].c_str(), nullptr)});
     }
     return positions;
 }
 
 void WriteGolden(const std::vector<Position>& positions) {
-    FILE* file = std::fopen(kGoldenPath.c_str(), "w");
-    ASSERT_NE(file, nullptr) << kGoldenPath;
-    std::fprintf(file, "# Golden scene: frame, then x and y of each agent in list order.\n");
-    for (const Position& p : positions) std::fprintf(file, "%d %.9g %.9g\n", p.frame, p.x, p.y);
-    std::fclose(file);
+    std::vector<std::string> lines;
+    for (const Position& p : positions) lines.push_back(StoredLine("%d %.9g %.9g", p.frame, p.x, p.y));
+    ASSERT_TRUE(WriteStoredRecords(kGoldenPath, "Golden scene: frame, then x and y of each agent in list order.", lines))
+        << kGoldenPath;
 }
 
 // How many floats lie between a and b.
