@@ -22,3 +22,9 @@ void TexturedVertex(float s, float t, float x, float y, float z) {
 void RegisterPassiveMotion(void (*callback)(int px, int py)) { glutPassiveMotionFunc(callback); }
 
 void RegisterFrameLoop(void (*frame)()) { glutIdleFunc(frame); }
+
+void KeepAgentImage(int, const TgaImage&) {}
+
+bool BatchAgentImage(const AgentImage&) { return false; }
+
+void DrawAgentBatch() {}

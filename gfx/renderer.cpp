@@ -74,17 +74,23 @@ static void DrawGoal() {
     glPopMatrix();
 }
 
-// Highlight and sprite together, so a later agent covers an earlier one whole.
+// Highlight and sprite together, so a later agent covers an earlier one whole. Where the platform
+// batches them, each goes into the batch in this order instead.
 static void DrawAgente(const Agente& a) {
-    if (a.selected) {
+    if (a.selected &&
+        !BatchAgentImage(AgentImage{kSlotHighlight, a.x, a.y, 0, kHighlightHalfSize, kHighlightHalfSize, 1})) {
         glPushMatrix();
         Bind(kSlotHighlight);
         glTranslatef(a.x, a.y, 0);
         CentredQuad(kHighlightHalfSize, kHighlightHalfSize);
         glPopMatrix();
     }
+    const int sprite = SpriteSlot(a, scene.running);
+    if (BatchAgentImage(AgentImage{sprite, a.x, a.y, a.heading, kSpriteHalfWidth, kSpriteHalfHeight,
+                                   kSpriteTextureExtent}))
+        return;
     glPushMatrix();
-    Bind(SpriteSlot(a, scene.running));
+    Bind(sprite);
     glTranslatef(a.x, a.y, 0);
     glRotatef(a.heading, 0, 0, 1);
     CentredQuad(kSpriteHalfWidth, kSpriteHalfHeight, kSpriteTextureExtent);
@@ -103,6 +109,7 @@ void DrawWorld() {
     DrawBackground();
     DrawGoal();
     for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) DrawAgente(*a);
+    DrawAgentBatch();
     for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) DrawObstaculo(*o);
     if (scene.placingObstaculo) PreviewPrimitive(GL_QUADS, kSlotObstaculoPreview, scene.obstaculoPreview);
     if (scene.selecting) PreviewPrimitive(GL_LINE_LOOP, kSlotSelectionBox, scene.selectionPreview);

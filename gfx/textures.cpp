@@ -26,6 +26,7 @@ void LoadTexture(uint32_t* table, const char* path, int slot) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    KeepAgentImage(slot, *image);
     FreeTGA(image);
 }
 

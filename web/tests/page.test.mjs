@@ -162,6 +162,30 @@ test('an open selection box looks as on the desktop, its corner where the pointe
   assert.ok(Alike(shown, desktopShown, outsideBox), JSON.stringify(likeness));
 });
 
+// Rows of agents closer than a highlight is wide: each agent's highlight lies over the sprites
+// of those placed before it, and its own sprite over that highlight.
+function CrowdedClicks() {
+  const clicks = [];
+  for (let row = 0; row < 6; ++row) {
+    for (let column = 0; column < 8; ++column) clicks.push(['click', 220 + 14 * column + 5 * row, 220 + 16 * row]);
+  }
+  return clicks;
+}
+
+test('many selected agents overlapping look as on the desktop, each over the ones before it', async () => {
+  const { shown, desktopShown } = await SameInputBothWays(CrowdedClicks());
+  const likeness = Likeness(shown, desktopShown, kFarApart);
+  console.log(`crowded agents, page against desktop: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels far apart`);
+  assert.ok(Alike(shown, desktopShown), JSON.stringify(likeness));
+  // The crowd alone, where a highlight drawn above the wrong sprite weighs enough.
+  const outsideCrowd = (x, y) => x < 190 || x > 370 || y < 190 || y > 330;
+  const aboutCrowd = Likeness(shown, desktopShown, kFarApart, outsideCrowd);
+  console.log(`about the crowd: mean difference ${aboutCrowd.mean.toFixed(2)}, ` +
+    `${(100 * aboutCrowd.farShare).toFixed(2)}% of pixels far apart`);
+  assert.ok(Alike(shown, desktopShown, outsideCrowd), JSON.stringify(aboutCrowd));
+});
+
 test('a left click places an agent there', async () => {
   const page = await OpenPage(browser);
   const empty = await SettledPage(page, kNotGoal);

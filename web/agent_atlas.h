@@ -1,0 +1,110 @@
+// Where the images an agent can show lie in the page's one texture of them, so that every agent of
+// a frame is drawn from it in one draw. Computed without a GL context, so the tests can check it.
+//
+// Each image sits in a square cell of its own, twice its longer side, in the middle, and the rest
+// of the cell repeats the image in every direction. A texture coordinate past the image's edge then
+// finds what the repeat wrap of a texture of its own would give, and each level of the mipmaps,
+// whose texels average aligned blocks of the level above, keeps the cell's texels to the cell:
+// down to the level where the image is two texels on its shorter side, the image's level is the
+// level it would have alone, surrounded by its own repeat.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Texels on each side that every WebGL implementation can take in one texture.
+constexpr int kAtlasMaxSide = 2048;
+
+struct AtlasImage {
+    int width, height;  // texels, each a power of two
+};
+
+struct AtlasPlace {
+    int x, y;  // the texel of the atlas where the image's first texel lies
+};
+
+struct AtlasLayout {
+    int width = 0, height = 0;  // texels, powers of two; 0 when the images do not fit
+    int cellSide = 0;           // texels
+    int columns = 0;
+    std::vector<AtlasPlace> places;  // one per image, in the order given
+};
+
+constexpr bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+constexpr int PowerOfTwoAtLeast(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+// Cells row by row, as many columns as the smallest power of two whose square holds them all. No
+// layout (width 0) when a side is not a power of two, or the atlas would pass the largest side.
+inline AtlasLayout LayOutAtlas(const std::vector<AtlasImage>& images) {
+    AtlasLayout layout;
+    if (images.empty()) return layout;
+    int longest = 0;
+    for (const AtlasImage& image : images) {
+        if (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height)) return layout;
+        longest = image.width > longest ? image.width : longest;
+        longest = image.height > longest ? image.height : longest;
+    }
+    if (longest > kAtlasMaxSide / 2) return layout;
+    const int count = static_cast<int>(images.size());
+    int columns = 1;
+    while (columns * columns < count) columns *= 2;
+    const int rows = PowerOfTwoAtLeast((count + columns - 1) / columns);
+    const int cellSide = 2 * longest;
+    if (static_cast<int64_t>(columns) * cellSide > kAtlasMaxSide ||
+        static_cast<int64_t>(rows) * cellSide > kAtlasMaxSide)
+        return layout;
+    layout.width = columns * cellSide;
+    layout.height = rows * cellSide;
+    layout.cellSide = cellSide;
+    layout.columns = columns;
+    for (int i = 0; i < count; ++i) {
+        layout.places.push_back(AtlasPlace{(i % columns) * cellSide + (cellSide - images[i].width) / 2,
+                                           (i / columns) * cellSide + (cellSide - images[i].height) / 2});
+    }
+    return layout;
+}
+
+// The offset from an image's first texel, taken into the image as its repeat does.
+constexpr int Wrapped(int offset, int side) { return ((offset % side) + side) % side; }
+
+// Writes image `index` into its cell of `atlas` (layout.width × layout.height red-first texels of
+// four bytes, rows in the image's order): the image in the middle, its repeat around it. Pixels of
+// three bytes become opaque.
+inline void FillAtlasCell(const AtlasLayout& layout, size_t index, const AtlasImage& image,
+                          const uint8_t* pixels, int bytesPerPixel, uint8_t* atlas) {
+    const AtlasPlace place = layout.places[index];
+    const int cellX = place.x - (layout.cellSide - image.width) / 2;
+    const int cellY = place.y - (layout.cellSide - image.height) / 2;
+    for (int y = cellY; y < cellY + layout.cellSide; ++y) {
+        const int row = Wrapped(y - place.y, image.height);
+        for (int x = cellX; x < cellX + layout.cellSide; ++x) {
+            const int column = Wrapped(x - place.x, image.width);
+            const uint8_t* from = pixels + (static_cast<size_t>(row) * image.width + column) * bytesPerPixel;
+            uint8_t* to = atlas + (static_cast<size_t>(y) * layout.width + x) * 4;
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = bytesPerPixel == 4 ? from[3] : 255;
+        }
+    }
+}
+
+// The atlas coordinates of the image's own texture coordinates (s, t): 0 to 1 spans the image.
+struct AtlasCoordinates {
+    float u, v;
+};
+
+inline AtlasCoordinates AtlasCoordinatesOf(const AtlasLayout& layout, size_t index, const AtlasImage& image,
+                                           float s, float t) {
+    const AtlasPlace place = layout.places[index];
+    return AtlasCoordinates{(static_cast<float>(place.x) + s * static_cast<float>(image.width)) /
+                                static_cast<float>(layout.width),
+                            (static_cast<float>(place.y) + t * static_cast<float>(image.height)) /
+                                static_cast<float>(layout.height)};
+}
