@@ -23,17 +23,13 @@ struct NearestSoFar {
     EdgeSpan edge;
 };
 
-Vec2 SampleOn(const EdgeSpan& edge, float t) {
-    return edge.axis == kAxisX ? Vec2{t, edge.fixed} : Vec2{edge.fixed, t};
-}
-
 // Visits the samples of one edge from `first` by `step` while the running coordinate has not
 // passed `last`, keeping the nearest in `nearest`. Returns false if a step leaves the
 // coordinate as it was: the walk would never end.
 bool ScanEdge(Vec2 point, const EdgeSpan& edge, float first, float step, float last,
               NearestSoFar* nearest) {
     for (float t = first; step > 0 ? t <= last : t >= last;) {
-        const float distance = Vec2Length(Vec2Diff(SampleOn(edge, t), point));
+        const float distance = Vec2Length(Vec2Diff(EdgeSample(edge, t), point));
         if (distance < nearest->distance) *nearest = NearestSoFar{distance, edge};
         const float next = t + step;
         if (next == t) return false;

@@ -15,6 +15,11 @@ struct EdgeSpan {
     char axis;    // kAxisX or kAxisY
 };
 
+// The point of the edge at coordinate t along its axis.
+inline Vec2 EdgeSample(const EdgeSpan& edge, float t) {
+    return edge.axis == kAxisX ? Vec2{t, edge.fixed} : Vec2{edge.fixed, t};
+}
+
 // The bounds of three corner coordinates where two of them may be equal: if a differs from b
 // the larger (smaller) of the two, otherwise the larger (smaller) of a and c.
 float SpanMax(float a, float b, float c);

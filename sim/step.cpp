@@ -1,0 +1,163 @@
+// The step: which terms make an agent's move and in what order, and how two threads share the
+// work and still give the bits of adding them one at a time.
+//
+// The order of the sum, which fixes every bit of the result. Agent k's step is
+//     goal pull, then the push of agent 0, 1, ..., k-1 (already moved this frame),
+//     then k+1, ..., n-1 (not yet moved), then the edge samples of each obstacle,
+// added one term at a time in that order, and a term joins only if the sum stays finite.
+// Why the work can overlap and still give those bits:
+// - A term depends only on two positions, never on the sum, so terms compute in any order and
+//   in wide vectors, as long as each is added at its own place in its own agent's chain.
+// - Agent k's chain needs agent j's new position only at term j. So once agent j has moved,
+//   term j can join the chain of every later agent. The second thread carries the chains of the
+//   agents not yet stepped that far (one vector lane per agent, adding in the same order), a
+//   band of blocks of agents at a time; when the stepping thread reaches a block it takes it
+//   over, continues each chain from wherever it was left, and the second thread leaves it alone.
+//   Who added which term changes no bit, so nothing depends on how the threads are scheduled.
+// - An agent's heading comes from its step alone and feeds nothing else in the frame, so it is
+//   set after the step, by whichever thread is free.
+// - Infinity and NaN are sticky under addition: if a chain added without the finiteness test
+//   ends finite, every partial sum was finite and every term was accepted, so the unchecked
+//   chain gave the checked chain's bits. Otherwise that agent's chain is redone with the test:
+//   the checked path.
+// - A push's float factor comes from a quotient computed without pow; where that quotient lies
+//   next to a float rounding edge (or the distance is very large) the batch's lanes take the
+//   exact path, the definition's factor.
+//
+// The words the code uses:
+//   chain   one agent's sum, its terms added one at a time in the order above
+//   column  one moved agent's push, added to every chain of a run of blocks
+//   block   kBlock agents in list order whose chains one thread at a time extends; the stepping
+//           thread takes them in order, for good (sim/step_threads.h)
+//   band    kBlocksPerBand blocks, whose chains the second thread extends with one batch of
+//           pushes, a lane per agent
+//   claim   the second thread holding a band's open blocks while it adds columns, or a run of
+//           agents whose headings it sets
+//   carry   the second thread's work: extending the chains of blocks the stepping thread has
+//           not taken
+// The pushes themselves, in batches, are computed in sim/pushes.cpp; the threads' shared frame
+// and the second thread in sim/step_threads.cpp.
+#include "sim/step.h"
+
+#include <memory>
+
+#include "world/scene.h"
+#include "sim/pushes.h"
+#include "sim/step_threads.h"
+#include "world/vec2.h"
+
+constexpr float kSpeedLimitPerSecond = 1.5f;  // world units per second
+constexpr double kMovingPerSecond = 0.016;    // world units per second: slower counts as standing
+
+namespace {
+
+// Whether the second thread shares a frame of `count` agents.
+bool Shared(StepSchedule schedule, size_t count) {
+    if (!kStepHasSecondThread) return false;
+    switch (schedule) {
+        case StepSchedule::kShared: return count >= kStepSharedFromAgentes;
+        case StepSchedule::kOneThread: return false;
+        default: return count > 0;
+    }
+}
+
+std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
+    auto frame = std::make_shared<Frame>();
+    Crowd& crowd = frame->crowd;
+    for (Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
+        crowd.agentes.push_back(a);
+        crowd.oldX.push_back(a->x);
+        crowd.oldY.push_back(a->y);
+        crowd.goalX.push_back(a->goalX);
+        crowd.goalY.push_back(a->goalY);
+        frame->headings.push_back(a->heading);
+    }
+    crowd.oldX.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
+    crowd.oldY.resize(crowd.agentes.size() + kSpareSlots, kSpareSlotCoordinate);
+    crowd.newX = crowd.oldX;
+    crowd.newY = crowd.oldY;
+    for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) {
+        crowd.obstaculos.push_back(*o);
+    }
+    const size_t count = crowd.agentes.size();
+    crowd.nearest.resize(count * crowd.obstaculos.size());
+    frame->sumX.resize(count);
+    frame->sumY.resize(count);
+    frame->steps.resize(count);
+    frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
+    frame->schedule = schedule;
+    frame->shared = Shared(schedule, count);
+    return frame;
+}
+
+// Agent k's whole chain, one term at a time with the finiteness test: the definition of the
+// step, taken only when the unchecked chain did not end finite.
+Vec2 CheckedStep(const Crowd& crowd, size_t k) {
+    const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
+    Vec2 step = GoalPull(p, Vec2{crowd.goalX[k], crowd.goalY[k]});
+    for (size_t j = 0; j < k; ++j) {
+        step = AddTerm(step, ExactAgentPush(Vec2{crowd.newX[j], crowd.newY[j]}, p));
+    }
+    for (size_t j = k + 1; j < crowd.agentes.size(); ++j) {
+        step = AddTerm(step, ExactAgentPush(Vec2{crowd.oldX[j], crowd.oldY[j]}, p));
+    }
+    return AddObstaclePushesChecked(step, p, NearestEdges(crowd, k), crowd.obstaculos.size());
+}
+
+// Limits the step, sets the moving flag and moves the agent; returns the step taken.
+Vec2 MoveAgent(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
+    const float length = Vec2Length(step);
+    if (length > maxStep) step = Vec2Scaled(Vec2Normalized(step), maxStep);
+    a->moving = length >= movingThreshold ? 1 : 0;
+    a->x += step.x;
+    a->y += step.y;
+    return step;
+}
+
+}  // namespace
+
+void StepSimulation() { StepSimulationWith(StepSchedule::kShared, nullptr); }
+
+void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
+    scene.maxStep = kSpeedLimitPerSecond / static_cast<float>(scene.fps);
+    // Without a measured frame rate the limit is infinite and a close pair would fling its
+    // agents across the scene in one frame: nobody moves until there is one.
+    if (scene.fps <= 0) return;
+    const double movingThreshold = kMovingPerSecond / scene.fps;
+
+    const std::shared_ptr<Frame> frame = GatherFrame(schedule);
+    Crowd& crowd = frame->crowd;
+    const size_t count = crowd.agentes.size();
+    if (frame->shared) StartCarrying(frame);
+    StepCounters done;
+    size_t carried = 0;  // the pushes already in the chains of the current block
+    for (size_t k = 0; k < count; ++k) {
+        if (k % kBlock == 0) {
+            carried = TakeBlock(frame.get(), k / kBlock);
+            done.carriedBlocks += carried > 0 ? 1 : 0;
+        }
+        const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
+        Vec2 step{frame->sumX[k], frame->sumY[k]};
+        // Agents past k have not moved: their new positions are still their old ones.
+        step = AddAgentPushes(step, p, Positions{crowd.newX.data(), crowd.newY.data()}, carried,
+                              count, k, &done.exactLanes);
+        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
+                                 &done.exactLanes);
+        if (!Vec2IsFinite(step)) {
+            step = CheckedStep(crowd, k);
+            ++done.checkedAgents;
+        }
+        Agente* a = crowd.agentes[k];
+        frame->steps[k] = MoveAgent(a, step, scene.maxStep, movingThreshold);
+        crowd.newX[k] = a->x;
+        crowd.newY[k] = a->y;
+        if ((k + 1) % kMovedPublished == 0 || k + 1 == count) PublishMoved(frame.get(), k + 1);
+    }
+    TurnRemainingAgents(frame.get());
+    if (counters == nullptr) return;
+    // The stepping thread holds every block: the second thread's counts have reached it.
+    counters->checkedAgents += done.checkedAgents;
+    counters->exactLanes += done.exactLanes + frame->carriedExactLanes;
+    counters->carriedBlocks += done.carriedBlocks;
+    counters->carriedPushes += frame->carriedPushes;
+}
