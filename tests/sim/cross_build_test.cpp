@@ -1,7 +1,7 @@
-// The crowd moves bit for bit the same in every build: digests of random scenes stepped many
-// frames, and of many headings, compared with the values stored in cross_build_digests.txt. The
-// desktop build wrote them; the browser build (compiled to WebAssembly, with another C library)
-// must meet them too.
+// The crowd moves bit for bit the same in every build and under every schedule of the step's
+// threads: digests of random scenes stepped many frames, and of many headings, compared with the
+// values stored in cross_build_digests.txt. The desktop build wrote them; the browser build
+// (compiled to WebAssembly, with another C library) must meet them too.
 //
 // The stored values were written by this test with CORVANE_WRITE_DIGESTS=1 in the environment;
 // write them again only for an intended change of the step or of the scenes, and say why in the
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "sim/step.h"
+#include "support/row_name.h"
+#include "tests/sim/schedules.h"
 #include "tests/sim/random_scene.h"
 #include "tests/sim/stored_values.h"
 #include "world/vec2.h"
@@ -42,11 +44,11 @@ struct Digest {
     }
 };
 
-uint64_t SceneDigest(uint32_t seed) {
+uint64_t SceneDigest(uint32_t seed, StepSchedule schedule) {
     BuildRandomScene(seed, RandomSceneOptions{60, 6, false});
     Digest digest;
     for (int frame = 0; frame < kFrames; ++frame) {
-        StepSimulation();
+        StepSimulationWith(schedule, nullptr);
         for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
             digest.Add(a->x);
             digest.Add(a->y);
@@ -78,10 +80,10 @@ uint64_t HeadingDigest() {
     return digest.value;
 }
 
-std::map<std::string, uint64_t> ComputeDigests() {
+std::map<std::string, uint64_t> ComputeDigests(StepSchedule schedule) {
     std::map<std::string, uint64_t> digests;
     for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kScenes; ++seed) {
-        digests["scene-" + std::to_string(seed)] = SceneDigest(seed);
+        digests["scene-" + std::to_string(seed)] = SceneDigest(seed, schedule);
     }
     digests["headings"] = HeadingDigest();
     return digests;
@@ -103,10 +105,17 @@ void WriteDigests(const std::map<std::string, uint64_t>& digests) {
     ASSERT_TRUE(WriteStoredRecords(kDigestPath, comment, lines)) << kDigestPath;
 }
 
-TEST(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
-    const std::map<std::string, uint64_t> digests = ComputeDigests();
+class CrossBuildTest : public ::testing::TestWithParam<ScheduleRow> {
+protected:
+    void SetUp() override {
+        if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
+    }
+};
+
+TEST_P(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
+    const std::map<std::string, uint64_t> digests = ComputeDigests(GetParam().schedule);
     if (std::getenv("CORVANE_WRITE_DIGESTS") != nullptr) {
-        WriteDigests(digests);
+        if (GetParam().schedule == StepSchedule::kShared) WriteDigests(digests);
         GTEST_SKIP() << "wrote " << kDigestPath;
     }
     const std::map<std::string, uint64_t> stored = ReadDigests();
@@ -116,5 +125,8 @@ TEST(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
         EXPECT_EQ(value, stored.at(name)) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySchedule, CrossBuildTest, ::testing::ValuesIn(kEverySchedule),
+                         RowName());
 
 }  // namespace

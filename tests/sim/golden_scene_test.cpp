@@ -1,6 +1,6 @@
-// A fixed scene of 50 agents and 5 obstacles stepped 300 frames at 60 frames per second, its
-// positions compared with the values stored in golden_scene.txt, so that any change to the
-// arithmetic or its order shows.
+// A fixed scene of 50 agents and 5 obstacles stepped 300 frames at 60 frames per second, under
+// every schedule of the step's threads, its positions compared bit for bit with the values
+// stored in golden_scene.txt, so that any change to the arithmetic or its order shows.
 //
 // The stored values were written once by this test with CORVANE_WRITE_GOLDEN=1 in the
 // environment, after the hand-worked step tests passed; run it so again only for an intended
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "sim/step.h"
+#include "support/row_name.h"
+#include "tests/sim/schedules.h"
 #include "tests/sim/sim_scene.h"
 #include "tests/sim/stored_values.h"
 
@@ -51,11 +53,11 @@ struct Position {
     float x, y;
 };
 
-std::vector<Position> RunGoldenScene() {
+std::vector<Position> RunGoldenScene(StepSchedule schedule) {
     BuildGoldenScene();
     std::vector<Position> positions;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        StepSimulation();
+        StepSimulationWith(schedule, nullptr);
         if (frame % kStoreEvery != 0) continue;
         for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
             positions.push_back(Position{frame, a->x, a->y});
@@ -82,41 +84,41 @@ void WriteGolden(const std::vector<Position>& positions) {
         << kGoldenPath;
 }
 
-// How many floats lie between a and b.
-int64_t UlpDistance(float a, float b) {
-    int32_t ia;
-    int32_t ib;
-    std::memcpy(&ia, &a, sizeof ia);
-    std::memcpy(&ib, &b, sizeof ib);
-    const int64_t la = ia < 0 ? INT32_MIN - int64_t{ia} : ia;
-    const int64_t lb = ib < 0 ? INT32_MIN - int64_t{ib} : ib;
-    return la > lb ? la - lb : lb - la;
-}
+class GoldenSceneTest : public ::testing::TestWithParam<ScheduleRow> {
+protected:
+    void SetUp() override {
+        if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
+    }
+};
 
-TEST(GoldenSceneTest, PositionsMatchTheStoredOnes) {
-    const std::vector<Position> positions = RunGoldenScene();
+// Exact, as the cross-build digests are: the desktop and the browser builds meet the same stored
+// bits, pow's results included. A maths library whose pow rounded a last bit otherwise would
+// show here as it would in the digests.
+TEST_P(GoldenSceneTest, PositionsMatchTheStoredOnes) {
+    const std::vector<Position> positions = RunGoldenScene(GetParam().schedule);
     if (std::getenv("CORVANE_WRITE_GOLDEN") != nullptr) {
-        WriteGolden(positions);
+        if (GetParam().schedule == StepSchedule::kShared) WriteGolden(positions);
         GTEST_SKIP() << "wrote " << kGoldenPath;
     }
     const std::vector<Position> golden = ReadGolden();
     ASSERT_EQ(golden.size(), positions.size()) << kGoldenPath;
-    // A float or two of slack, for a maths library that rounds pow's last bit otherwise.
-    constexpr int64_t kSlackUlps = 2;
     for (size_t i = 0; i < positions.size(); ++i) {
         const Position& got = positions[i];
         const Position& want = golden[i];
         ASSERT_EQ(got.frame, want.frame);
-        EXPECT_LE(UlpDistance(got.x, want.x), kSlackUlps)
+        EXPECT_TRUE(SameBits(got.x, want.x))
             << "frame " << got.frame << " agent " << i % 50 << " x " << got.x << " stored " << want.x;
-        EXPECT_LE(UlpDistance(got.y, want.y), kSlackUlps)
+        EXPECT_TRUE(SameBits(got.y, want.y))
             << "frame " << got.frame << " agent " << i % 50 << " y " << got.y << " stored " << want.y;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EverySchedule, GoldenSceneTest, ::testing::ValuesIn(kEverySchedule),
+                         RowName());
+
 // The stored scene is no still life: its agents travelled, the obstacles and the crowd acted.
-TEST(GoldenSceneTest, AgentsCrossTheScene) {
-    const std::vector<Position> positions = RunGoldenScene();
+TEST(GoldenScene, AgentsCrossTheScene) {
+    const std::vector<Position> positions = RunGoldenScene(StepSchedule::kShared);
     int crossed = 0;
     for (const Position& p : positions) crossed += p.frame == kFrames && p.x > 0.5f;
     EXPECT_GT(crossed, 25);

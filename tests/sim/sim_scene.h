@@ -49,10 +49,10 @@ inline void RestoreAgentes(const std::vector<AgenteState>& saved) {
     }
 }
 
-// The agents after each of `frames` steps taken by `step`, starting from `start`.
-inline std::vector<std::vector<AgenteState>> RunFrames(void (*step)(),
-                                                       const std::vector<AgenteState>& start,
-                                                       int frames) {
+// The agents after each of `frames` steps taken by `step()`, starting from `start`.
+template <typename Step>
+std::vector<std::vector<AgenteState>> RunFrames(Step step, const std::vector<AgenteState>& start,
+                                                int frames) {
     RestoreAgentes(start);
     std::vector<std::vector<AgenteState>> history;
     for (int frame = 0; frame < frames; ++frame) {

@@ -1,22 +1,26 @@
-// The step against the plain one-chain step, bit for bit, on crowds large enough to share the
-// work with the second thread, with the rare cases planted where each part of the step meets
-// them: agents on one point, pairs whose factor lies next to a float rounding edge, and pushes
-// whose sum overflows.
+// The step against the plain one-chain step, bit for bit, under every schedule of its threads,
+// on crowds large enough that the program shares them with the second thread, with the rare
+// cases planted where each part of the step meets them: agents on one point, pairs whose factor
+// lies next to a float rounding edge, and pushes whose sum overflows. The step's counters show
+// that each planted scene reaches its rare branch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
-#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sim/field.h"
 #include "sim/step.h"
+#include "tests/sim/random_scene.h"
 #include "tests/sim/reference_step.h"
+#include "tests/sim/schedules.h"
 #include "tests/sim/sim_scene.h"
-#include "support/row_name.h"
 
 namespace {
 
-constexpr size_t kCrowd = kStepSharedFromAgentes + 116;
 // Frames per second for a crowd that stands still: the speed limit, 1.5e-6 world units, is
 // below half the spacing of the floats from 64 to 128, so every step rounds away and the planted
 // distances hold all frame long, also for the pushes of agents that have already moved.
@@ -34,12 +38,28 @@ constexpr int kFrames = 3;
 
 // Pairs of list positions: within the first block of agents, which the stepping thread always
 // steps alone, and before, within and after the reach of the second thread's share.
-const std::vector<std::pair<size_t, size_t>> kPlantedPairs = {
-    {1, 9}, {5, 400}, {150, 170}, {420, 480}};
+constexpr std::array<std::pair<size_t, size_t>, 4> kPlantedPairs = {
+    {{1, 9}, {5, 400}, {150, 170}, {420, 480}}};
 // A second partner at the rounding edge for agent 150, on the other side of it: the step meets
 // one in the first batch of that agent's pushes and the other two batches later, just past the
 // room the batches have.
 constexpr std::pair<size_t, size_t> kMirroredPair = {150, 281};
+// The overflowing sums take the agents right after each pair's first.
+constexpr size_t kOverflowPartners = sizeof kOverflowingDistances / sizeof kOverflowingDistances[0];
+
+constexpr size_t LastPlantedIndex() {
+    size_t last = kMirroredPair.second;
+    for (const auto& pair : kPlantedPairs) {
+        if (pair.second > last) last = pair.second;
+        if (pair.first + kOverflowPartners > last) last = pair.first + kOverflowPartners;
+    }
+    return last;
+}
+
+constexpr size_t kCrowd = 500;
+static_assert(kCrowd > LastPlantedIndex(), "every planted agent is in the crowd");
+static_assert(kCrowd >= kStepSharedFromAgentes,
+              "the program's own schedule shares the crowd with the second thread");
 
 Vec2 PushOn(const Agente& on, const Agente& from) {
     const Vec2 away = Vec2Diff(Vec2{from.x, from.y}, Vec2{on.x, on.y});
@@ -52,13 +72,15 @@ std::vector<Agente*> AgentesInOrder() {
     return agentes;
 }
 
+// The same crowd in every build: SceneRandom draws the same numbers everywhere.
 void AddRandomCrowd(float low, float high, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> coordinate(low, high);
+    SceneRandom random(seed);
     for (size_t i = 0; i < kCrowd; ++i) {
-        const float x = coordinate(random);
-        const float y = coordinate(random);
-        AddAgente(x, y, coordinate(random), coordinate(random));
+        const float x = random.Uniform(low, high);
+        const float y = random.Uniform(low, high);
+        const float goalX = random.Uniform(low, high);
+        const float goalY = random.Uniform(low, high);
+        AddAgente(x, y, goalX, goalY);
     }
 }
 
@@ -101,7 +123,7 @@ void BuildFactorsAtARoundingEdge() {
 
 void ExpectFactorsAtARoundingEdge() {
     const std::vector<Agente*> agentes = AgentesInOrder();
-    std::vector<std::pair<size_t, size_t>> pairs = kPlantedPairs;
+    std::vector<std::pair<size_t, size_t>> pairs(kPlantedPairs.begin(), kPlantedPairs.end());
     pairs.push_back(kMirroredPair);
     for (const auto& [first, second] : pairs) {
         const Agente& a = *agentes[first];
@@ -139,23 +161,55 @@ void ExpectSumsThatOverflow() {
     }
 }
 
+// Both agents of every pair take the checked path, every frame.
+void ExpectCheckedPairs(const StepCounters& counters) {
+    EXPECT_EQ(counters.checkedAgents, 2 * kPlantedPairs.size() * kFrames);
+}
+
+// Each pair's push takes the exact path in both agents' chains, every frame; nothing is checked.
+void ExpectExactFactors(const StepCounters& counters) {
+    EXPECT_EQ(counters.checkedAgents, 0u);
+    EXPECT_GE(counters.exactLanes, 2 * (kPlantedPairs.size() + 1) * kFrames);
+}
+
+// Each planted agent takes the checked path, at least in the first frame.
+void ExpectCheckedOverflows(const StepCounters& counters) {
+    EXPECT_GE(counters.checkedAgents, kPlantedPairs.size());
+}
+
 struct RareCase {
     const char* name;
     void (*build)();
     void (*expectPlanted)();  // the scene holds what it is meant to
+    void (*expectCounters)(const StepCounters&);  // the step reached the rare branch
 };
 
-class StepRareBranchesTest : public ::testing::TestWithParam<RareCase> {
+const RareCase kRareCases[] = {
+    {"AgentsOnOnePoint", BuildAgentsOnOnePoint, ExpectAgentsOnOnePoint, ExpectCheckedPairs},
+    {"FactorsAtARoundingEdge", BuildFactorsAtARoundingEdge, ExpectFactorsAtARoundingEdge,
+     ExpectExactFactors},
+    {"SumsThatOverflow", BuildSumsThatOverflow, ExpectSumsThatOverflow, ExpectCheckedOverflows},
+};
+
+class StepRareBranchesTest
+    : public ::testing::TestWithParam<std::tuple<RareCase, ScheduleRow>> {
 protected:
+    void SetUp() override {
+        if (!RunsHere(std::get<1>(GetParam()).schedule)) GTEST_SKIP() << kNoSecondThread;
+    }
     void TearDown() override { ResetScene(); }
 };
 
 TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
-    GetParam().build();
-    GetParam().expectPlanted();
+    const RareCase& rare = std::get<0>(GetParam());
+    const StepSchedule schedule = std::get<1>(GetParam()).schedule;
+    rare.build();
+    rare.expectPlanted();
     ASSERT_EQ(static_cast<size_t>(scene.agenteList->count), kCrowd);
     const std::vector<AgenteState> start = SaveAgentes();
-    const auto fast = RunFrames(StepSimulation, start, kFrames);
+    StepCounters counters;
+    const auto fast =
+        RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, kFrames);
     const auto plain = RunFrames(ReferenceStepSimulation, start, kFrames);
     if (scene.fps == kStillFps) {
         for (size_t i = 0; i < start.size(); ++i) {
@@ -175,14 +229,18 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
                 << ") heading " << p.heading;
         }
     }
+    rare.expectCounters(counters);
+    ExpectCarriedAsScheduled(schedule, counters, kCrowd, kFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PlantedScenes, StepRareBranchesTest,
-    ::testing::Values(RareCase{"AgentsOnOnePoint", BuildAgentsOnOnePoint, ExpectAgentsOnOnePoint},
-                      RareCase{"FactorsAtARoundingEdge", BuildFactorsAtARoundingEdge,
-                               ExpectFactorsAtARoundingEdge},
-                      RareCase{"SumsThatOverflow", BuildSumsThatOverflow, ExpectSumsThatOverflow}),
-    RowName());
+std::string CaseAndSchedule(
+    const ::testing::TestParamInfo<std::tuple<RareCase, ScheduleRow>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlantedScenes, StepRareBranchesTest,
+                         ::testing::Combine(::testing::ValuesIn(kRareCases),
+                                            ::testing::ValuesIn(kEverySchedule)),
+                         CaseAndSchedule);
 
 }  // namespace
