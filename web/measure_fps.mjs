@@ -1,53 +1,110 @@
-// Measures the page's frame rate in headless Chromium with 100, 1000 and 2000 agents walking:
-// places them with real clicks on a grid, switches to run mode, and reads F3's frame-rate line
-// a few times. Run after building the page: node web/measure_fps.mjs [build/web/page]
+// Measures the frame rate of the window and of the page on the same scenes, one after the other in
+// one sitting, and prints them side by side with the page's share of the window's rate. For each
+// number of agents: first the Release program in a private X server, filled through real clicks
+// by the frame-rate tool (tools/framerate/), then the page in headless Chromium, given real clicks
+// on the same grid (the tool prints it). Both then run with every agent selected, walking to the
+// goal, and F3's rate is read a few times a second apart.
+//
+//   node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents 100,1000,2000] [--readings 5]
+//
+// tools/framerate/page-against-window.sh builds both programs and runs this.
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { Click, CloseBrowser, Key, OpenBrowser, OpenPage } from './tests/page.mjs';
 
-const kCounts = [100, 1000, 2000];
-const kReadings = 5;
+const kRunButton = { x: 380, y: 610 };  // canvas pixels, inside the third toolbar button
 const kSettleMs = 3000;  // ms in run mode before the first reading: the rate is measured each second
-const kRunButton = { x: 380, y: 610 };
-// The grid of clicks stays above the toolbar band.
-const kGridLeft = 40;
-const kGridTop = 40;
-const kGridSize = 500;  // pixels, both sides
+const kBetweenReadingsMs = 1100;
 
-function GridPoint(i, count) {
-  const side = Math.ceil(Math.sqrt(count));
-  const step = kGridSize / side;
-  return { x: Math.round(kGridLeft + (i % side) * step), y: Math.round(kGridTop + Math.floor(i / side) * step) };
+function Options(argv) {
+  const options = { tool: null, pageDir: null, agents: [100, 1000, 2000], readings: 5 };
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--agents') options.agents = argv[++i].split(',').map(Number);
+    else if (argv[i] === '--readings') options.readings = Number(argv[++i]);
+    else if (options.tool === null) options.tool = argv[i];
+    else options.pageDir = argv[i];
+  }
+  options.pageDir ??= fileURLToPath(new URL('../build/web/page', import.meta.url));
+  if (options.tool === null || options.agents.some((n) => !(n >= 0)) || !(options.readings >= 1)) {
+    console.error('usage: node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents N,N,...] [--readings K]');
+    process.exit(2);
+  }
+  return options;
 }
 
-async function FrameRateWith(browser, count) {
+function RunTool(tool, args) {
+  const run = spawnSync(tool, args, { stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`${tool} ${args.join(' ')} failed (status ${run.status}):\n${run.stdout}`);
+  return run.stdout;
+}
+
+// The running rates of the window with `count` agents and no obstacles, as the tool summed them up.
+function WindowRates(tool, count, readings) {
+  const table = RunTool(tool, ['--agents', String(count), '--obstacles', '0', '--readings', String(readings)]);
+  const row = new RegExp(`^\\| ${count} \\| 0 \\| [^|]* \\| (\\d+) \\((\\d+)–(\\d+)\\) \\|$`, 'm').exec(table);
+  if (row === null) throw new Error(`no running rate in the tool's table:\n${table}`);
+  return { median: Number(row[1]), low: Number(row[2]), high: Number(row[3]) };
+}
+
+function GridPoints(tool, count) {
+  return RunTool(tool, ['--grid', String(count)]).trim().split('\n').filter((line) => line !== '')
+    .map((line) => line.split(' ').map(Number));
+}
+
+const kAnswerPatienceMs = 20000;
+
+// Presses F3 and returns the rate the page printed.
+async function AskFrameRate(page) {
+  const before = page.console.length;
+  await Key(page, 'F3');
+  for (const deadline = Date.now() + kAnswerPatienceMs; Date.now() < deadline; await sleep(50)) {
+    const line = page.console.slice(before).find((l) => l.startsWith('FPS: '));
+    if (line !== undefined) return Number(line.slice('FPS: '.length));
+  }
+  throw new Error('the page did not answer F3');
+}
+
+async function PageRates(browser, points, readings) {
   const page = await OpenPage(browser);
-  for (let i = 0; i < count; ++i) {
-    const p = GridPoint(i, count);
-    await Click(page, p.x, p.y);
+  try {
+    for (const [x, y] of points) await Click(page, x, y);
+    await Click(page, kRunButton.x, kRunButton.y);
+    await sleep(kSettleMs);
+    const rates = [];
+    for (let i = 0; i < readings; ++i) {
+      if (i > 0) await sleep(kBetweenReadingsMs);
+      rates.push(await AskFrameRate(page));
+    }
+    if (page.errors.length > 0) throw new Error(`the page threw: ${page.errors.join('\n')}`);
+    rates.sort((a, b) => a - b);
+    return { median: rates[Math.floor(rates.length / 2)], low: rates[0], high: rates.at(-1) };
+  } finally {
+    await page.page.close();
   }
-  await Click(page, kRunButton.x, kRunButton.y);
-  await sleep(kSettleMs);
-  const rates = [];
-  for (let i = 0; i < kReadings; ++i) {
-    await Key(page, 'F3');
-    await sleep(1100);
-    const lines = page.console.filter((line) => line.startsWith('FPS: '));
-    rates.push(Number(lines.at(-1).slice('FPS: '.length)));
-  }
-  await page.page.close();
-  rates.sort((a, b) => a - b);
-  return { count, rates, median: rates[Math.floor(rates.length / 2)] };
 }
 
-const pageDir = process.argv[2] ?? fileURLToPath(new URL('../build/web/page', import.meta.url));
-const browser = await OpenBrowser(pageDir);
+const LoadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+const Summary = (r) => `${r.median} (${r.low}–${r.high})`;
+
+const options = Options(process.argv.slice(2));
+const loadBefore = LoadAverage();
+const rows = [];
+const browser = await OpenBrowser(options.pageDir);
 try {
-  for (const count of kCounts) {
-    const { rates, median } = await FrameRateWith(browser, count);
-    console.log(`${count} agents: median ${median} frames per second (readings ${rates.join(', ')})`);
+  for (const count of options.agents) {
+    console.error(`measure_fps: ${count} agents in the window`);
+    const window = WindowRates(options.tool, count, options.readings);
+    console.error(`measure_fps: ${count} agents in the page`);
+    const page = await PageRates(browser, GridPoints(options.tool, count), options.readings);
+    rows.push(`| ${count} | ${Summary(window)} | ${Summary(page)} | ${(page.median / window.median).toFixed(2)} |`);
   }
 } finally {
   await CloseBrowser(browser);
 }
+console.log('| Agents | Window: fps, median (range) | Page: fps, median (range) | Page / window |');
+console.log('|---|---|---|---|');
+for (const row of rows) console.log(row);
+console.log(`\nLoad average (one minute) before and after: ${loadBefore}, ${LoadAverage()}.`);

@@ -4,13 +4,15 @@
 //
 //   corvane_framerate [--agents 0,1000,2000,4000] [--obstacles 20] [--readings 5]
 //                     [--selected yes|no] [--shots FOLDER] [--images FOLDER]
+//   corvane_framerate --grid N
 //
 // Placed agents are selected, so each is drawn over its highlight; with --selected no, a selection
 // box around nothing clears the highlights before the readings. With --shots, it also saves
 // pictures of each scene that depend only on the clicks, not on the frame rate: while editing,
 // with a half-drawn obstacle; and, without agents, while running, with the goal beneath the
 // toolbar and a half-drawn selection box. Two builds of the program (CORVANE_EXE names the one
-// to start) can then be compared pixel for pixel.
+// to start) can then be compared pixel for pixel. With --grid, it only prints where it would click
+// N agents, one "x y" line each, so that the page can be given the same scene.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,7 @@ struct Options {
     bool selected = true;
     std::string shots;   // folder for the pictures; none when empty
     std::string images;  // folder of the images the program reads
+    int grid = -1;       // agents whose places to print instead of measuring; none when negative
 };
 
 // `count` points spread over the field on a grid of near-square cells, row by row.
@@ -271,6 +274,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (name == "--selected" && (value == "yes" || value == "no")) options.selected = value == "yes";
         else if (name == "--shots") options.shots = value;
         else if (name == "--images") options.images = value;
+        else if (name == "--grid") options.grid = std::max(0, std::atoi(value.c_str()));
         else return false;
     }
     return argc % 2 == 1;
@@ -284,8 +288,13 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: corvane_framerate [--agents N,N,...] [--obstacles M] [--readings K]"
-                     " [--selected yes|no] [--shots FOLDER] [--images FOLDER]\n");
+                     " [--selected yes|no] [--shots FOLDER] [--images FOLDER]\n"
+                     "       corvane_framerate --grid N\n");
         return 2;
+    }
+    if (options.grid >= 0) {
+        for (const Point& p : Grid(options.grid)) std::printf("%d %d\n", p.x, p.y);
+        return 0;
     }
     if (!options.shots.empty()) fs::create_directories(options.shots);
     std::printf("| Agents | Obstacles | Editing: fps, median (range) | Running: fps, median (range) |\n");
