@@ -1,14 +1,14 @@
 // Every way the page can fail to start or stop running, in headless Chromium: each is said in
 // plain words with what to do next, and none leaves an uncaught error behind.
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
-import { CapturePage, Click, CloseBrowser, Key, OpenBrowser, OpenPage, Remedy, Status, WaitForPicture } from './page.mjs';
+import { BrowserForTests, CapturePage, Click, Key, OpenPage, Remedy, Status, WaitForPicture } from './page.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kRunButton = { x: 380, y: 610 };
@@ -26,17 +26,14 @@ function Damage(path) {
   writeFileSync(path, bytes);
 }
 
-let browser;
+const browser = BrowserForTests(kPageDir);
 let scratch;
 
-before(async () => {
-  assert.ok(kPageDir && existsSync(`${kPageDir}/index.html`), `no page built in ${kPageDir}`);
-  browser = await OpenBrowser(kPageDir);
+before(() => {
   scratch = mkdtempSync(join(tmpdir(), 'corvane-page-'));
 });
 
-after(async () => {
-  if (browser) await CloseBrowser(browser);
+after(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 

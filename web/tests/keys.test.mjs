@@ -1,13 +1,11 @@
 // Which keys the page takes, in headless Chromium with real key events: Escape, space and F3 while
 // the canvas has the focus, and nothing else, so the browser keeps its own keys.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { CloseBrowser, Key, Move, OpenBrowser, OpenPage, Status } from './page.mjs';
+import { BrowserForTests, Key, OpenPage, Status } from './page.mjs';
 
-const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kSettleMs = 300;  // ms for the page to take a key it was sent
 // Shorter than the page, so that the keys that scroll have somewhere to go.
 const kShortViewport = { width: 800, height: 500 };
@@ -29,16 +27,7 @@ async function PressWatched(page, key) {
 
 const F3Lines = (page) => page.console.filter((line) => line.startsWith('FPS: ')).length;
 
-let browser;
-
-before(async () => {
-  assert.ok(kPageDir && existsSync(`${kPageDir}/index.html`), `no page built in ${kPageDir}`);
-  browser = await OpenBrowser(kPageDir);
-});
-
-after(async () => {
-  if (browser) await CloseBrowser(browser);
-});
+const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
 
 test('with the canvas focused, Corvane takes Escape, space and F3 and leaves every other key', async () => {
   const page = await OpenPage(browser, null, kShortViewport);
@@ -86,10 +75,8 @@ test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes
   await page.page.evaluate(() => window.scrollTo(0, 0));
   await page.page.mouse.click(100, 100);
   assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
-  await Move(page, 120, 130);
   await Key(page, 'F3');
   await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
-  assert.ok(page.console.includes('PIXELS: x 120,y 130'), page.console.join('\n'));
   await Key(page, 'PageDown');
   await page.page.waitForFunction(() => window.scrollY > 0);
   assert.deepEqual(page.errors, []);

@@ -1,5 +1,8 @@
 // The built page, served on 127.0.0.1 and opened in Debian's headless Chromium.
 import puppeteer from 'puppeteer-core';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
@@ -23,6 +26,20 @@ export async function OpenBrowser(pageDir) {
 export async function CloseBrowser({ browser, served }) {
   await browser.close();
   served.server.close();
+}
+
+// For a file of tests: one browser serving the page built in `pageDir`, opened before its tests
+// and closed after them. Pass it to OpenPage once they run.
+export function BrowserForTests(pageDir) {
+  const held = {};
+  before(async () => {
+    assert.ok(pageDir && existsSync(`${pageDir}/index.html`), `no page built in ${pageDir}`);
+    Object.assign(held, await OpenBrowser(pageDir));
+  });
+  after(async () => {
+    if (held.browser) await CloseBrowser(held);
+  });
+  return held;
 }
 
 const kDesktopViewport = { width: 800, height: 900 };  // CSS pixels, one device pixel each
@@ -93,4 +110,35 @@ export async function Move(opened, x, y) {
 
 export async function Key(opened, key) {
   await opened.page.keyboard.press(key);
+}
+
+// The canvas at whatever size the page shows it, in device pixels.
+export async function CaptureCanvas(opened) {
+  const box = await opened.page.$eval('#canvas', (e) => e.getBoundingClientRect().toJSON());
+  const png = await opened.page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
+  return DecodePicture(png);
+}
+
+// Real touch events (the page must have been opened with touch); points in CSS pixels.
+export async function Tap(opened, x, y) {
+  await opened.page.touchscreen.tap(x, y);
+}
+
+const kLongPressMs = 900;  // well past the page's long press
+
+export async function LongPress(opened, x, y) {
+  await opened.page.touchscreen.touchStart(x, y);
+  await sleep(kLongPressMs);
+  await opened.page.touchscreen.touchEnd();
+}
+
+// A first finger at `first`, a second at `second` while the first stays, both lifted together.
+export async function TwoFingerTap(opened, first, second) {
+  const session = await opened.page.createCDPSession();
+  const one = { x: first.x, y: first.y, id: 1 };
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [one] });
+  await session.send('Input.dispatchTouchEvent',
+    { type: 'touchStart', touchPoints: [one, { x: second.x, y: second.y, id: 2 }] });
+  await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await session.detach();
 }

@@ -1,0 +1,207 @@
+// The page on screens other than a 640-pixel desktop, in headless Chromium: a phone's narrow
+// viewport with touch, a device pixel ratio of 2, a narrow window. The scene stays 640 by 640
+// scene pixels; only how it is shown and where a pointer lands in it change.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import {
+  BrowserForTests, CaptureCanvas, Key, LongPress, Move, OpenPage, Tap, TwoFingerTap, WaitForPicture,
+} from './page.mjs';
+import { CentreOfChange, Likeness, PixelAt } from './pictures.mjs';
+
+const kScene = 640;  // scene pixels, both sides
+const kSettleMs = 300;
+const kPatienceMs = 20000;
+const kFarApart = 64;  // channel difference, 0 to 255
+
+const kPhone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const kDesktop = { width: 800, height: 900, deviceScaleFactor: 1 };
+
+// Toolbar buttons and a patch of ground, in scene pixels.
+const kObstaculoButton = { x: 320, y: 610 };
+const kRunButton = { x: 380, y: 610 };
+const kGround = { x: 40, y: 40 };
+
+// A scene point as CSS pixels on a canvas shown `side` CSS pixels wide.
+const OnScreen = (p, side) => ({ x: (p.x * side) / kScene, y: (p.y * side) / kScene });
+
+async function CanvasBox(page) {
+  return page.page.$eval('#canvas', (e) => ({ ...e.getBoundingClientRect().toJSON(), drawn: e.width }));
+}
+
+// The picture once two captures a moment apart agree.
+async function Settled(page) {
+  let last = await CaptureCanvas(page);
+  return WaitForPicture(async () => {
+    await sleep(kSettleMs);
+    const previous = last;
+    last = await CaptureCanvas(page);
+    return { previous, last };
+  }, ({ previous, last: now }) => Likeness(previous, now, 0).farShare === 0).then(({ last: now }) => now);
+}
+
+// The pointer position Corvane itself reports (F3's first line), in scene pixels.
+async function ReportedPointer(page) {
+  const before = page.console.length;
+  await Key(page, 'F3');
+  const deadline = Date.now() + kPatienceMs;
+  for (;;) {
+    const line = page.console.slice(before).find((l) => l.startsWith('PIXELS: '));
+    if (line) {
+      const [, x, y] = /^PIXELS: x (-?\d+),y (-?\d+)$/.exec(line);
+      return { x: Number(x), y: Number(y) };
+    }
+    assert.ok(Date.now() < deadline, 'F3 printed no pointer');
+    await sleep(50);
+  }
+}
+
+const PassiveWarnings = (page) => page.console.filter((line) => /passive event listener/.test(line));
+
+const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
+
+test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its pixel ratio, and its toolbar works', async () => {
+  const page = await OpenPage(browser, null, kPhone);
+  // Laid out at the phone's own width, not a desktop's 980 pixels scaled down.
+  assert.equal(await page.page.evaluate(() => window.innerWidth), kPhone.width);
+  const box = await CanvasBox(page);
+  assert.deepEqual([box.x, box.y, box.width, box.height], [0, 0, kPhone.width, kPhone.width]);
+  assert.equal(box.drawn, kPhone.width * kPhone.deviceScaleFactor);
+  assert.ok(await page.page.evaluate(() => document.documentElement.scrollWidth) <= kPhone.width);
+
+  const placing = await Settled(page);
+  const groundAt = (p) => PixelAt(p, kGround.x, kGround.y).join();
+  const run = OnScreen(kRunButton, kPhone.width);
+  await Tap(page, run.x, run.y);
+  const running = await WaitForPicture(() => CaptureCanvas(page), (p) => groundAt(p) !== groundAt(placing));
+  assert.notEqual(groundAt(running), groundAt(placing));
+  assert.deepEqual(PassiveWarnings(page), []);
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
+test('a tap or a click lands on the scene pixel under it, at any size the canvas is shown', async () => {
+  // [viewport, how, points in CSS pixels]
+  const cases = [
+    [{ ...kDesktop, hasTouch: true }, 'tap', [[200, 200], [17, 623], [639, 0]]],
+    [kPhone, 'tap', [[112.5, 112.5], [45, 45], [180, 90], [359, 200]]],
+    [{ width: 400, height: 800 }, 'click', [[250, 250], [1, 399], [237, 381]]],
+    [{ width: 1000, height: 500, deviceScaleFactor: 1.5 }, 'click', [[100, 400], [499, 13]]],
+  ];
+  for (const [viewport, how, points] of cases) {
+    const page = await OpenPage(browser, null, viewport);
+    const { width: side } = await CanvasBox(page);
+    assert.equal(side, Math.min(kScene, viewport.width, viewport.height), JSON.stringify(viewport));
+    for (const [x, y] of points) {
+      if (how === 'tap') await Tap(page, x, y);
+      else await Move(page, x, y);
+      const expected = { x: Math.floor((x * kScene) / side), y: Math.floor((y * kScene) / side) };
+      assert.deepEqual(await ReportedPointer(page), expected, `${how} at ${x},${y} on ${JSON.stringify(viewport)}`);
+    }
+    assert.deepEqual(PassiveWarnings(page), []);
+    assert.deepEqual(page.errors, []);
+    await page.page.close();
+  }
+});
+
+test('an agent placed by a tap on a phone shows under the finger', async () => {
+  const page = await OpenPage(browser, null, kPhone);
+  const empty = await Settled(page);
+  const finger = { x: 90, y: 150 };
+  await Tap(page, finger.x, finger.y);
+  const placed = await WaitForPicture(() => CaptureCanvas(page),
+    (p) => CentreOfChange(empty, p, kFarApart).count > 100);
+  const change = CentreOfChange(empty, placed, kFarApart);
+  const scale = kPhone.deviceScaleFactor;
+  assert.ok(Math.abs(change.x - finger.x * scale) < 8 && Math.abs(change.y - finger.y * scale) < 8,
+    JSON.stringify(change));
+  await page.page.close();
+});
+
+// Mean difference of each pixel from the mean of its 2 by 2 block: the detail that only a picture
+// drawn at twice the resolution has, and a stretched one lacks.
+function FineDetail(p) {
+  let sum = 0;
+  for (let y = 0; y + 1 < p.height; y += 2) {
+    for (let x = 0; x + 1 < p.width; x += 2) {
+      for (let c = 0; c < 3; ++c) {
+        const v = [[0, 0], [1, 0], [0, 1], [1, 1]].map(([dx, dy]) => p.rgb[((y + dy) * p.width + x + dx) * 3 + c]);
+        const mean = (v[0] + v[1] + v[2] + v[3]) / 4;
+        for (const q of v) sum += Math.abs(q - mean);
+      }
+    }
+  }
+  return sum / (p.width * p.height * 3);
+}
+
+// Each 2 by 2 block of a picture as one pixel.
+function Halved(p) {
+  const width = p.width / 2;
+  const height = p.height / 2;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      for (let c = 0; c < 3; ++c) {
+        let sum = 0;
+        for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) sum += p.rgb[((2 * y + dy) * p.width + 2 * x + dx) * 3 + c];
+        rgb[(y * width + x) * 3 + c] = Math.round(sum / 4);
+      }
+    }
+  }
+  return { width, height, rgb };
+}
+
+test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp, and the same', async () => {
+  const pictures = [];
+  for (const deviceScaleFactor of [1, 2]) {
+    const page = await OpenPage(browser, null, { ...kDesktop, deviceScaleFactor });
+    assert.equal((await CanvasBox(page)).drawn, kScene * deviceScaleFactor);
+    pictures.push(await Settled(page));
+    await page.page.close();
+  }
+  const [single, double] = pictures;
+  assert.equal(double.width, 2 * kScene);
+  // Measured on the first frame: 0.68 of the detail at a ratio of 1 when drawn at 1280 pixels,
+  // 0.33 when 640 pixels are stretched.
+  const detail = FineDetail(double) / FineDetail(single);
+  console.log(`fine detail at a pixel ratio of 2, against 1: ${detail.toFixed(2)}`);
+  assert.ok(detail > 0.5, `${detail}`);
+  const likeness = Likeness(Halved(double), single, kFarApart);
+  console.log(`the halved picture against the one at a ratio of 1: mean difference ${likeness.mean.toFixed(2)}, ` +
+    `${(100 * likeness.farShare).toFixed(2)}% of pixels far apart`);
+  assert.ok(likeness.mean < 2 && likeness.farShare < 0.002, JSON.stringify(likeness));
+});
+
+test('on a touch screen a long press or a two-finger tap acts as the right button', async () => {
+  const button = OnScreen(kObstaculoButton, kPhone.width);
+  const a = { x: 40, y: 60 };
+  const b = { x: 200, y: 90 };
+  const c = { x: 80, y: 180 };
+  const d = { x: 150, y: 260 };
+  // The right button drops a half-drawn obstacle: after it, taps at c and d make the one
+  // obstacle that the same two taps alone make.
+  const Scene = async (rightButton) => {
+    const page = await OpenPage(browser, null, kPhone);
+    await Tap(page, button.x, button.y);
+    if (rightButton !== null) {
+      await Tap(page, a.x, a.y);
+      await rightButton(page);
+    }
+    await Tap(page, c.x, c.y);
+    await Tap(page, d.x, d.y);
+    const picture = await Settled(page);
+    assert.deepEqual(PassiveWarnings(page), []);
+    assert.deepEqual(page.errors, []);
+    await page.page.close();
+    return picture;
+  };
+  const alone = await Scene(null);
+  const afterLongPress = await Scene((page) => LongPress(page, b.x, b.y));
+  const afterTwoFingers = await Scene((page) => TwoFingerTap(page, b, { x: b.x + 60, y: b.y + 40 }));
+  assert.equal(Likeness(afterLongPress, alone, kFarApart).farShare, 0);
+  assert.equal(Likeness(afterTwoFingers, alone, kFarApart).farShare, 0);
+  // A tap in its place closes the obstacle at b instead: the pictures differ.
+  const afterTap = await Scene((page) => Tap(page, b.x, b.y));
+  assert.ok(Likeness(afterTap, alone, kFarApart).farShare > 0.001);
+});
