@@ -30,11 +30,18 @@ function MakeFixture() {
   return { parent, folder };
 }
 
-// Starts the command; resolves once it prints its address, or rejects with what it wrote.
-function StartServer(folder, port = '0') {
-  const child = spawn(process.execPath, [kServe, folder], {
+// The command as a child process; with `fileLimit`, under that limit of open files (ulimit -n).
+function SpawnServer(folder, port, fileLimit = null) {
+  const command = fileLimit === null ? [process.execPath, kServe, folder]
+    : ['bash', '-c', `ulimit -n ${fileLimit} && exec "$0" "$@"`, process.execPath, kServe, folder];
+  return spawn(command[0], command.slice(1), {
     env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
   });
+}
+
+// Starts the command; resolves once it prints its address, or rejects with what it wrote.
+function StartServer(folder, { port = '0', fileLimit = null } = {}) {
+  const child = SpawnServer(folder, port, fileLimit);
   return new Promise((resolve, reject) => {
     let out = '';
     let errors = '';
@@ -62,9 +69,7 @@ function Exited(child) {
 
 // Runs the command to its end (or kills it after the patience); resolves to what it did.
 function RunServerToEnd(folder, port) {
-  const child = spawn(process.execPath, [kServe, folder], {
-    env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const child = SpawnServer(folder, port);
   let out = '';
   let errors = '';
   child.stdout.on('data', (chunk) => { out += chunk; });
@@ -109,6 +114,17 @@ function Request(port, path, { method = 'GET', headers = {} } = {}) {
       });
     sent.on('error', () => resolve({ cut: true }));
     sent.end();
+  });
+}
+
+// Asks for the big file and hangs up at its first bytes, as a reload during loading does.
+function DropDownload(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1', () => {
+      socket.write('GET /index.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+    });
+    socket.once('data', () => { socket.destroy(); resolve(); });
+    socket.on('error', resolve);
   });
 }
 
@@ -162,15 +178,7 @@ test('downloads dropped after their first bytes leave no file open', async () =>
   const kDropped = 40;
   assert.equal((await Request(server.port, '/index.html')).status, 200);
   const baseline = OpenFiles(server.child.pid);
-  for (let i = 0; i < kDropped; ++i) {
-    await new Promise((resolve) => {
-      const socket = connect(server.port, '127.0.0.1', () => {
-        socket.write('GET /index.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
-      });
-      socket.once('data', () => { socket.destroy(); resolve(); });
-      socket.on('error', resolve);
-    });
-  }
+  for (let i = 0; i < kDropped; ++i) await DropDownload(server.port);
   // The server hears of each drop in its own time: wait for the count to come back, not for a time.
   const deadline = Date.now() + kPatienceMs;
   let open = OpenFiles(server.child.pid);
@@ -182,6 +190,23 @@ test('downloads dropped after their first bytes leave no file open', async () =>
   const whole = await Request(server.port, '/index.data');
   assert.equal(whole.status, 200);
   assert.equal(whole.body.length, kBigFileBytes);
+});
+
+test('under a small limit of open files, many downloads dropped at once leave it serving', async () => {
+  const kFileLimit = 64;
+  const kDropped = 3 * kFileLimit;
+  const limited = await StartServer(fixture.folder, { fileLimit: kFileLimit });
+  try {
+    for (let round = 0; round < 3; ++round) {
+      await Promise.all(Array.from({ length: kDropped / 3 }, () => DropDownload(limited.port)));
+    }
+    assert.equal(limited.child.exitCode, null, 'the server ended');
+    const whole = await Request(limited.port, '/index.data');
+    assert.equal(whole.status, 200);
+    assert.equal(whole.body.length, kBigFileBytes);
+  } finally {
+    await StopServer(limited);
+  }
 });
 
 test('a file replaced or removed while it is served neither ends the server nor mixes versions', async () => {
