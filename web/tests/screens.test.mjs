@@ -105,6 +105,24 @@ test('a tap or a click lands on the scene pixel under it, at any size the canvas
   }
 });
 
+test('a window made narrower while Corvane runs shows the same scene, fitted and mapped anew', async () => {
+  const narrow = { width: 400, height: 800 };
+  const fresh = await OpenPage(browser, null, narrow);
+  const freshPicture = await Settled(fresh);
+  await fresh.page.close();
+
+  const page = await OpenPage(browser, null, kDesktop);
+  await Settled(page);
+  await page.page.setViewport(narrow);
+  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, narrow.width);
+  const resized = await Settled(page);
+  assert.equal(Likeness(resized, freshPicture, kFarApart).farShare, 0);
+  await Move(page, 250, 250);
+  assert.deepEqual(await ReportedPointer(page), { x: 400, y: 400 });
+  assert.deepEqual(page.errors, []);
+  await page.page.close();
+});
+
 test('an agent placed by a tap on a phone shows under the finger', async () => {
   const page = await OpenPage(browser, null, kPhone);
   const empty = await Settled(page);
