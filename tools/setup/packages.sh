@@ -4,9 +4,12 @@ BUILD_PACKAGES=(cmake make g++ libgl-dev libglu1-mesa-dev freeglut3-dev libxxf86
   libgl1-mesa-dri)
 # The tour of the program on a machine without a display: a private X server, input, recording.
 TOUR_PACKAGES=(xvfb xauth xdotool imagemagick)
+# The stages of ./test. The optimised build's tests and benchmarks; the end-to-end tests (and the
+# sanitizer build, which runs them too) drive the program in a private X server.
+UNIT_TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev)
+E2E_TEST_PACKAGES=("${UNIT_TEST_PACKAGES[@]}" "${TOUR_PACKAGES[@]}")
 # clang-14 and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the TGA fuzzer.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${TOUR_PACKAGES[@]}" libgtest-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev)
+FUZZ_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev)
 # The page: Debian's emscripten and a node to serve it.
 WEB_PACKAGES=(cmake make emscripten nodejs)
 # Its tests: headless Chromium, the GoogleTest sources compiled to WebAssembly, and the desktop
