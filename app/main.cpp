@@ -4,10 +4,10 @@
 #include "app/keys.h"
 #include "app/mouse.h"
 #include "app/reshape.h"
-#include "world/scene.h"
 #include "app/window.h"
 #include "gfx/gl_compat.h"
 #include "gfx/textures.h"
+#include "world/scene.h"
 
 static_assert(kKeyEscape == 27 && kKeySpace == 32 && kSpecialKeyF3 == GLUT_KEY_F3);
 static_assert(kButtonLeft == GLUT_LEFT_BUTTON && kButtonMiddle == GLUT_MIDDLE_BUTTON &&

@@ -1,7 +1,7 @@
 #include "app/window.h"
 
-#include <GL/glut.h>
 #include <GL/glu.h>
+#include <GL/glut.h>
 
 #include "app/camera.h"
 #include "app/reshape.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "bench/bench_scene.h"
-#include "world/scene.h"
 #include "sim/clock.h"
 #include "sim/edge.h"
 #include "sim/field.h"
 #include "sim/step.h"
+#include "world/scene.h"
 #include "world/vec2.h"
 
 namespace {

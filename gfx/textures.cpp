@@ -4,9 +4,9 @@
 #include <type_traits>
 
 #include "gfx/gl_compat.h"
-#include "world/scene.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
+#include "world/scene.h"
 
 static_assert(std::is_same_v<GLuint, uint32_t>, "texture names are stored as GL names");
 

@@ -15,7 +15,7 @@
 #include "app/keys.h"
 #include "app/mouse.h"
 #include "gfx/toolbar.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 #include "world/scene.h"
 
 namespace {

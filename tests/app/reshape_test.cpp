@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // Every texture slot is one solid colour here, so a pixel names the element drawn on it.
 #include <gtest/gtest.h>
 
-#include "e2e/program_fixture.h"
 #include "gfx/slots.h"
 #include "gfx/toolbar.h"
+#include "tests/e2e/program_fixture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_fixture.h"
 #include "gfx/slots.h"
 #include "gfx/texture_paths.h"
-#include "support/row_name.h"
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // real images, the script in tools/tour/tour.txt.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 
-#include "harness/harness.h"
+#include "tools/harness/harness.h"
 
 namespace fs = std::filesystem;
 

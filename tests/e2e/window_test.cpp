@@ -1,7 +1,7 @@
 // The window, the keys and the frame loop of the real program under Xvfb.
 #include <gtest/gtest.h>
 
-#include "e2e/program_fixture.h"
+#include "tests/e2e/program_fixture.h"
 
 namespace {
 

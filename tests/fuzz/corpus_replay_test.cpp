@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/tga_invariants.h"
 #include "gfx/tga.h"
+#include "tests/fuzz/tga_invariants.h"
 
 namespace {
 

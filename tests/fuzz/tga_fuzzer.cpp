@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/tga_invariants.h"
 #include "gfx/tga.h"
+#include "tests/fuzz/tga_invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TgaImage* image = DecodeTGA(data, size);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gfx/tga.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

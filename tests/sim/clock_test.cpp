@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "world/scene.h"
 #include "sim/clock.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
+#include "world/scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sim/edge.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

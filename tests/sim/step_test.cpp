@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "world/scene.h"
 #include "sim/step.h"
 #include "tests/sim/sim_scene.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
+#include "world/scene.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/reshape.h"
 #include "gfx/toolbar.h"
-#include "harness/harness.h"
+#include "tools/harness/harness.h"
 
 namespace {
 

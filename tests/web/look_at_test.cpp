@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 #include "web/look_at.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
 #include "world/agente.h"
 #include "world/obstaculo.h"
-#include "support/row_name.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/row_name.h"
 #include "world/vec2.h"
-#include "support/row_name.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "harness/harness.h"
+#include "tools/harness/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/harness.h"
+#include "tools/harness/harness.h"
 
 namespace fs = std::filesystem;
 
