@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "sim/step.h"
-#include "support/row_name.h"
-#include "tests/sim/schedules.h"
 #include "tests/sim/random_scene.h"
+#include "tests/sim/schedules.h"
 #include "tests/sim/stored_values.h"
+#include "tests/support/row_name.h"
 #include "world/vec2.h"
 
 namespace {

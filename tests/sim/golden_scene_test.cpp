@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "sim/step.h"
-#include "support/row_name.h"
 #include "tests/sim/schedules.h"
 #include "tests/sim/sim_scene.h"
 #include "tests/sim/stored_values.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "sim/pushes.h"
 #include "sim/step.h"
-#include "support/row_name.h"
 #include "tests/sim/random_scene.h"
 #include "tests/sim/reference_step.h"
 #include "tests/sim/schedules.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "sim/field.h"
 #include "sim/pushes.h"
-#include "support/row_name.h"
 #include "tests/sim/random_scene.h"
 #include "tests/sim/sim_scene.h"
+#include "tests/support/row_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 #include "web/agent_atlas.h"
 
 namespace {
