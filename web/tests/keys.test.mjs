@@ -7,6 +7,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { BrowserForTests, Key, OpenPage, Status } from './page.mjs';
 
 const kSettleMs = 300;  // ms for the page to take a key it was sent
+const kPatienceMs = 20000;
 // Shorter than the page, so that the keys that scroll have somewhere to go.
 const kShortViewport = { width: 800, height: 500 };
 
@@ -46,6 +47,9 @@ test('with the canvas focused, Corvane takes Escape, space and F3 and leaves eve
     const seen = await PressWatched(page, key);
     assert.equal(seen[0].cancelled, true, key);
   }
+  // The page's console reaches the test in its own time: wait for the line, not for a time.
+  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  for (const deadline = Date.now() + kPatienceMs; F3Lines(page) === 0 && Date.now() < deadline;) await sleep(50);
   assert.equal(F3Lines(page), 1);
   assert.equal(await Status(page), 'Corvane is running.');
   const escape = await PressWatched(page, 'Escape');
