@@ -12,6 +12,7 @@
 #include <GL/glut.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "gfx/slots.h"
 #include "web/agent_atlas.h"
+#include "web/agent_outline.h"
 #include "web/look_at.h"
 
 // web/glut_input.js
@@ -99,7 +101,11 @@ int AtlasCell(int slot) {
 struct KeptImage {
     AtlasImage size{0, 0};
     int bytesPerPixel = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels;  // until the atlas is made
+    Octagon outline{};
+    // The outline within the texture extent last drawn with (each image is drawn with one).
+    float clippedExtent = -1;
+    std::vector<TexelPoint> clipped;
 };
 
 struct BatchVertex {
@@ -107,19 +113,67 @@ struct BatchVertex {
     float x, y;  // world units, in the scene plane
 };
 
-// Quads per draw: the emulation indexes a draw's vertices in 16 bits.
-constexpr size_t kQuadsPerDraw = 8192;
+// Vertices per draw, four to a quad: the emulation indexes a draw's vertices in 16 bits.
+constexpr size_t kVerticesPerDraw = 32768;
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 struct AgentBatch {
     std::array<KeptImage, kAtlasImages> kept;
     AtlasLayout layout;
     GLuint texture = 0;
+    GLuint program = 0;  // none: the emulation's own
     bool tried = false;  // the atlas was made, or could not be
     std::vector<BatchVertex> vertices;
 };
 
 AgentBatch batch;
+
+// The emulation's own program for a texture carries a colour with every vertex and multiplies each
+// texel by it; the rasteriser interpolates that colour and a four-part texture coordinate for every
+// pixel. The agents need the texel alone: one two-part coordinate, and nothing else, per pixel.
+// The emulation still feeds the program its vertices, coordinates and matrices.
+constexpr const char* kAtlasVertexShader = R"(
+varying vec2 v_atlas;
+void main() {
+    v_atlas = gl_MultiTexCoord0.xy;
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+)";
+constexpr const char* kAtlasFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_atlas;
+varying vec2 v_atlas;
+void main() {
+    gl_FragColor = texture2D(u_atlas, v_atlas);
+}
+)";
+
+GLuint CompiledShader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    return compiled ? shader : 0;
+}
+
+// The program, or 0 when it cannot be made: the batch is then drawn by the emulation's own.
+GLuint AtlasProgram() {
+    const GLuint vertexShader = CompiledShader(GL_VERTEX_SHADER, kAtlasVertexShader);
+    const GLuint fragmentShader = CompiledShader(GL_FRAGMENT_SHADER, kAtlasFragmentShader);
+    if (vertexShader == 0 || fragmentShader == 0) return 0;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) return 0;
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_atlas"), 0);
+    glUseProgram(0);
+    return program;
+}
 
 // Made once, when the first agent is drawn: every image has been kept by then.
 bool AtlasReady() {
@@ -134,8 +188,10 @@ bool AtlasReady() {
     if (batch.layout.width == 0) return false;
     std::vector<uint8_t> texels(static_cast<size_t>(batch.layout.width) * batch.layout.height * 4);
     for (size_t i = 0; i < batch.kept.size(); ++i) {
-        const KeptImage& image = batch.kept[i];
+        KeptImage& image = batch.kept[i];
         FillAtlasCell(batch.layout, i, image.size, image.pixels.data(), image.bytesPerPixel, texels.data());
+        image.outline = OutlineOf(image.size.width, image.size.height, image.pixels.data(), image.bytesPerPixel,
+                                  OutlineMargin(image.size.width, image.size.height));
     }
     glGenTextures(1, &batch.texture);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
@@ -144,6 +200,7 @@ bool AtlasReady() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (KeptImage& image : batch.kept) image.pixels = std::vector<uint8_t>();
+    batch.program = AtlasProgram();
     return true;
 }
 
@@ -159,23 +216,46 @@ void KeepAgentImage(int slot, const TgaImage& image) {
     kept.pixels.assign(image.pixels, image.pixels + bytes);
 }
 
-// The quad's corners in the order of a centred quad: (-w, -h), (w, -h), (w, h), (-w, h), turned
-// and moved as glTranslatef then glRotatef would.
+namespace {
+
+// The image's outline in texels, within the part of it that a texture extent of `extent` shows.
+const std::vector<TexelPoint>& ClippedOutlineOf(KeptImage& image, float extent) {
+    if (image.clippedExtent != extent) {
+        image.clipped = ClippedOutline(image.outline, extent * static_cast<float>(image.size.width),
+                                       extent * static_cast<float>(image.size.height));
+        image.clippedExtent = extent;
+    }
+    return image.clipped;
+}
+
+}  // namespace
+
+// The outline of the image as quads that fan out from its first corner, each corner placed where
+// the centred quad's texture puts that texel, then turned and moved as glTranslatef then glRotatef
+// would.
 bool BatchAgentImage(const AgentImage& image) {
     const int cell = AtlasCell(image.slot);
     if (cell < 0 || !AtlasReady()) return false;
-    if (batch.vertices.size() >= 4 * kQuadsPerDraw) DrawAgentBatch();
-    const AtlasImage& size = batch.kept[cell].size;
+    KeptImage& kept = batch.kept[cell];
+    const std::vector<TexelPoint>& outline = ClippedOutlineOf(kept, image.extent);
+    if (batch.vertices.size() + 2 * outline.size() > kVerticesPerDraw) DrawAgentBatch();
     const double radians = image.angle * kRadiansPerDegree;
     const float c = static_cast<float>(std::cos(radians));
     const float s = static_cast<float>(std::sin(radians));
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& corner : corners) {
-        const float dx = corner[0] * image.halfWidth;
-        const float dy = corner[1] * image.halfHeight;
-        const AtlasCoordinates at = AtlasCoordinatesOf(batch.layout, cell, size, corner[0] > 0 ? image.extent : 0,
-                                                       corner[1] > 0 ? image.extent : 0);
+    const auto place = [&](const TexelPoint& p) {
+        const float si = p.x / static_cast<float>(kept.size.width);
+        const float ti = p.y / static_cast<float>(kept.size.height);
+        const float dx = (2 * si / image.extent - 1) * image.halfWidth;
+        const float dy = (2 * ti / image.extent - 1) * image.halfHeight;
+        const AtlasCoordinates at = AtlasCoordinatesOf(batch.layout, cell, kept.size, si, ti);
         batch.vertices.push_back(BatchVertex{at.u, at.v, image.x + (c * dx - s * dy), image.y + (s * dx + c * dy)});
+    };
+    const size_t n = outline.size();
+    for (size_t k = 1; k + 1 < n; k += 2) {
+        place(outline[0]);
+        place(outline[k]);
+        place(outline[k + 1]);
+        place(outline[std::min(k + 2, n - 1)]);
     }
     return true;
 }
@@ -183,6 +263,7 @@ bool BatchAgentImage(const AgentImage& image) {
 void DrawAgentBatch() {
     if (batch.vertices.empty()) return;
     glBindTexture(GL_TEXTURE_2D, batch.texture);
+    if (batch.program != 0) glUseProgram(batch.program);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &batch.vertices[0].u);
@@ -190,5 +271,6 @@ void DrawAgentBatch() {
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertices.size()));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (batch.program != 0) glUseProgram(0);
     batch.vertices.clear();
 }
