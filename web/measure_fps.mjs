@@ -13,9 +13,9 @@ import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-import { Click, CloseBrowser, Key, OpenBrowser, OpenPage } from './tests/page.mjs';
+import { kRunButton } from './harness/layout.mjs';
+import { Click, CloseBrowser, Key, OpenBrowser, OpenPage } from './harness/page.mjs';
 
-const kRunButton = { x: 380, y: 610 };  // canvas pixels, inside the third toolbar button
 const kSettleMs = 3000;  // ms in run mode before the first reading: the rate is measured each second
 const kBetweenReadingsMs = 1100;
 

@@ -4,13 +4,11 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-import { Click, CloseBrowser, OpenBrowser, OpenPage } from './tests/page.mjs';
+import { kAgenteButton, kCanvasSize, kObstaculoButton, kRunButton } from './harness/layout.mjs';
+import { Click, CloseBrowser, OpenBrowser, OpenPage } from './harness/page.mjs';
 
-const kAgenteButton = { x: 258, y: 610 };
-const kObstaculoButton = { x: 320, y: 610 };
-const kRunButton = { x: 380, y: 610 };
 const kWalkMs = 2500;  // ms of walking before the picture
-const kPageSize = { width: 640, height: 820 };  // pixels: the canvas and the lines beneath it
+const kPageSize = { width: kCanvasSize, height: 820 };  // pixels: the canvas and the lines beneath it
 
 const root = new URL('..', import.meta.url);
 const pageDir = process.argv[2] ?? fileURLToPath(new URL('build/web/page', root));

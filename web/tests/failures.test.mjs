@@ -8,10 +8,11 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
-import { BrowserForTests, CapturePage, Click, Key, OpenPage, Remedy, Status, WaitForPicture } from './page.mjs';
+import { kRunButton } from '../harness/layout.mjs';
+import { CapturePage, Click, Key, Remedy, Status, WaitForPicture } from '../harness/page.mjs';
+import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
-const kRunButton = { x: 380, y: 610 };
 const kSettleMs = 300;  // ms for the page to take a key it was sent
 const kProgramMissing = 'Corvane could not load its program.';
 const kImagesMissing = 'Corvane could not load its images.';
@@ -37,7 +38,7 @@ after(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-test('a page file missing, empty or damaged is said plainly, with the file and what to do', async () => {
+test('a page file missing, empty or damaged is said plainly, with the file and what to do', async (t) => {
   const Remove = unlinkSync;
   const Empty = (path) => truncateSync(path, 0);
   // [file, what is done to it, the status, the detail]
@@ -56,7 +57,7 @@ test('a page file missing, empty or damaged is said plainly, with the file and w
     spoil(join(folder, name));
     const served = await ServePage(folder);
     try {
-      const page = await OpenPage({ browser: browser.browser, served });
+      const page = await OpenPageFor(t, { browser: browser.browser, served });
       assert.equal(await Status(page), said, what);
       assert.match(await Remedy(page), detail, what);
       assert.match(await Remedy(page), /Build the page again.*reload/, what);
@@ -68,8 +69,8 @@ test('a page file missing, empty or damaged is said plainly, with the file and w
   }
 });
 
-test('a lost drawing context ends Corvane, says so, and a reload starts it again', async () => {
-  const page = await OpenPage(browser);
+test('a lost drawing context ends Corvane, says so, and a reload starts it again', async (t) => {
+  const page = await OpenPageFor(t, browser);
   await Click(page, kRunButton.x, kRunButton.y);
   // Run mode spins the goal marker: frames a moment apart differ while Corvane draws.
   const a = await CapturePage(page);
@@ -91,5 +92,4 @@ test('a lost drawing context ends Corvane, says so, and a reload starts it again
 
   await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
   await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
-  await page.page.close();
 });

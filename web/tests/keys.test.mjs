@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { BrowserForTests, Key, OpenPage, Status } from './page.mjs';
+import { Key, Status } from '../harness/page.mjs';
+import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
 const kSettleMs = 300;  // ms for the page to take a key it was sent
 const kPatienceMs = 20000;
@@ -30,8 +31,8 @@ const F3Lines = (page) => page.console.filter((line) => line.startsWith('FPS: ')
 
 const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
 
-test('with the canvas focused, Corvane takes Escape, space and F3 and leaves every other key', async () => {
-  const page = await OpenPage(browser, null, kShortViewport);
+test('with the canvas focused, Corvane takes Escape, space and F3 and leaves every other key', async (t) => {
+  const page = await OpenPageFor(t, browser, null, kShortViewport);
   await page.page.evaluate(WatchKeys);
   assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
   const left = ['F5', 'F11', 'F12', 'Tab', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Home', 'End', 'Backspace',
@@ -56,11 +57,10 @@ test('with the canvas focused, Corvane takes Escape, space and F3 and leaves eve
   assert.equal(escape[0].cancelled, true);
   assert.equal(await Status(page), 'Corvane has ended.');
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes its keys back when clicked', async () => {
-  const page = await OpenPage(browser, null, kShortViewport);
+test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes its keys back when clicked', async (t) => {
+  const page = await OpenPageFor(t, browser, null, kShortViewport);
   await Key(page, 'Tab');
   assert.notEqual(await page.page.evaluate(() => document.activeElement.id), 'canvas');
   // Away from the canvas, Corvane's own keys are the browser's: F3 prints nothing, Escape ends
@@ -84,5 +84,4 @@ test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes
   await Key(page, 'PageDown');
   await page.page.waitForFunction(() => window.scrollY > 0);
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });

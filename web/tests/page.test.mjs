@@ -5,22 +5,22 @@ import { existsSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from './desktop.mjs';
+import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../harness/desktop.mjs';
 import {
   CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Remedy, Status, WaitForPicture,
-} from './page.mjs';
-import { CentreOfChange, Likeness, PixelAt } from './pictures.mjs';
+} from '../harness/page.mjs';
+import {
+  kAgenteButtonX, kButtonY, kObstaculoButtonX, kRunButtonX, kSceneCentre,
+} from '../harness/layout.mjs';
+import { PixelAt } from '../harness/pictures.mjs';
+import { OpenPageFor } from './browser.mjs';
+import { CentreOfChange, Likeness } from './pictures.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kDesktopProgram = process.env.CORVANE_DESKTOP;
 const kSourceDir = new URL('../..', import.meta.url).pathname;
 
-// Toolbar buttons, in canvas pixels well inside each.
-const kButtonY = 610;
-const kAgenteButtonX = 258;
-const kObstaculoButtonX = 320;
-const kRunButtonX = 380;
-const kGoalPixel = 320;  // the goal starts at the world's origin, the canvas's centre
+const kGoalPixel = kSceneCentre;  // the goal starts at the world's origin
 const kSettleMs = 300;   // ms for a program to take the input it was sent and draw
 
 // The two rasterisers (Mesa's llvmpipe for the desktop, SwiftShader under WebGL for the page)
@@ -88,8 +88,9 @@ const SettledPage = (page, ignore) => Settled(() => CapturePage(page), ignore);
 // taken all of it.
 async function SameInputBothWays(steps, ignore = kNotGoal) {
   const page = await OpenPage(browser);
-  const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
+  let desktop = null;
   try {
+    desktop = await StartDesktop(kDesktopProgram, kSourceDir);
     for (const [kind, x, y, button] of steps) {
       if (kind === 'click') {
         await Click(page, x, y, button === 3 ? 'right' : 'left');
@@ -104,13 +105,13 @@ async function SameInputBothWays(steps, ignore = kNotGoal) {
     assert.deepEqual(page.errors, []);
     return { shown, desktopShown, page };
   } finally {
-    StopDesktop(desktop);
+    if (desktop !== null) StopDesktop(desktop);
     await page.page.close();
   }
 }
 
-test('the first frame matches the desktop program\'s, and a run-mode frame does not', async () => {
-  const page = await OpenPage(browser);
+test('the first frame matches the desktop program\'s, and a run-mode frame does not', async (t) => {
+  const page = await OpenPageFor(t, browser);
   assert.equal(await Status(page), 'Corvane is running.');
   const first = await SettledPage(page, kNotGoal);
   const desktop = await StartDesktop(kDesktopProgram, kSourceDir);
@@ -131,7 +132,6 @@ test('the first frame matches the desktop program\'s, and a run-mode frame does 
     (p) => Likeness(p, desktopFirst, kFarApart).farShare > kDifferentShare);
   assert.ok(!Alike(running, desktopFirst));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
 test('agents, an obstacle and an open obstacle preview look as on the desktop', async () => {
@@ -186,8 +186,8 @@ test('many selected agents overlapping look as on the desktop, each over the one
   assert.ok(Alike(shown, desktopShown, outsideCrowd), JSON.stringify(aboutCrowd));
 });
 
-test('a left click places an agent there', async () => {
-  const page = await OpenPage(browser);
+test('a left click places an agent there', async (t) => {
+  const page = await OpenPageFor(t, browser);
   const empty = await SettledPage(page, kNotGoal);
   await Click(page, 160, 160);
   const placed = await WaitForPicture(() => CapturePage(page),
@@ -197,11 +197,10 @@ test('a left click places an agent there', async () => {
   assert.ok(change.count > 100, JSON.stringify(change));
   assert.ok(Math.abs(change.x - 160) < 8 && Math.abs(change.y - 160) < 8, JSON.stringify(change));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('the toolbar switches modes, and the ground changes in run mode', async () => {
-  const page = await OpenPage(browser);
+test('the toolbar switches modes, and the ground changes in run mode', async (t) => {
+  const page = await OpenPageFor(t, browser);
   const placing = await SettledPage(page, kNotGoal);
   await Click(page, kRunButtonX, kButtonY);
   const running = await WaitForPicture(() => CapturePage(page),
@@ -218,11 +217,10 @@ test('the toolbar switches modes, and the ground changes in run mode', async () 
   assert.notEqual(PixelAt(obstacles, kObstaculoButtonX, kButtonY).join(),
     PixelAt(placing, kObstaculoButtonX, kButtonY).join());
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('in run mode the agent walks toward the goal', async () => {
-  const page = await OpenPage(browser);
+test('in run mode the agent walks toward the goal', async (t) => {
+  const page = await OpenPageFor(t, browser);
   const placing = await SettledPage(page, kNotGoal);
   await Click(page, kRunButtonX, kButtonY);
   // A click reaches the page some frames before the page draws it, more on a busy machine: wait
@@ -250,11 +248,10 @@ test('in run mode the agent walks toward the goal', async () => {
   for (let i = 1; i < seen.length; ++i) assert.ok(seen[i].x >= seen[i - 1].x - 0.5, JSON.stringify(seen));
   assert.ok(arrived.x - start.x > 60 && arrived.x < kGoalPixel, JSON.stringify(arrived));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('F3 prints the three lines to the console and shows them on the page', async () => {
-  const page = await OpenPage(browser);
+test('F3 prints the three lines to the console and shows them on the page', async (t) => {
+  const page = await OpenPageFor(t, browser);
   await Move(page, 160, 480);
   await Key(page, 'F3');
   await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
@@ -265,11 +262,10 @@ test('F3 prints the three lines to the console and shows them on the page', asyn
   assert.match(lines[2], /^FPS: \d+$/);
   assert.equal(await page.page.$eval('#output', (e) => e.textContent), lines.join('\n'));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('Escape ends Corvane: the page says so and how to start again, stops drawing and throws nothing', async () => {
-  const page = await OpenPage(browser);
+test('Escape ends Corvane: the page says so and how to start again, stops drawing and throws nothing', async (t) => {
+  const page = await OpenPageFor(t, browser);
   await Click(page, kRunButtonX, kButtonY);
   // The goal marker spins in run mode (once the first frame rate is measured), so frames a
   // moment apart differ while Corvane runs.
@@ -293,18 +289,16 @@ test('Escape ends Corvane: the page says so and how to start again, stops drawin
   assert.equal(await Remedy(page), 'Reload the page to start it again.');
   await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
   await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
-  await page.page.close();
 });
 
-test('with an image missing, the page says Corvane could not load its images', async () => {
-  const page = await OpenPage(browser, (module) => {
+test('with an image missing, the page says Corvane could not load its images', async (t) => {
+  const page = await OpenPageFor(t, browser, (module) => {
     module.onRuntimeInitialized = () => FS.unlink('/imagens/goal.tga');
   });
   assert.equal(await Status(page), 'Corvane could not load its images.');
   assert.match(await Remedy(page), /missing or cannot be read/);
   assert.ok(page.console.includes('Unable to load TGA File!'), page.console.join('\n'));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
 // Counts the page's frames (each begins by clearing the canvas) between the browser's animation
@@ -318,8 +312,8 @@ function CountFramesPerAnimationFrame() {
   };
 }
 
-test('the page draws one frame per animation frame of the browser, so every frame drawn is shown', async () => {
-  const page = await OpenPage(browser);
+test('the page draws one frame per animation frame of the browser, so every frame drawn is shown', async (t) => {
+  const page = await OpenPageFor(t, browser);
   await page.page.evaluate(CountFramesPerAnimationFrame);
   await SettledPage(page, kNotGoal);
   // In the browser's animation frames, after the page's own: how many frames each interval held.
@@ -340,5 +334,4 @@ test('the page draws one frame per animation frame of the browser, so every fram
   // And it keeps drawing: nearly every animation frame brought a frame.
   assert.ok(counts.filter((n) => n === 1).length >= 0.9 * counts.length, JSON.stringify(counts));
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });

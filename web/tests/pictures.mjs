@@ -1,28 +1,4 @@
-// Pictures read back from the desktop window and from the page, and how far apart two are.
-import { spawnSync } from 'node:child_process';
-
-// A binary PPM (P6, 8 bits) as { width, height, rgb }, rows top to bottom.
-export function ParsePpm(bytes) {
-  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(bytes.subarray(0, 64).toString('latin1'));
-  if (header === null) throw new Error('not a binary PPM');
-  const width = Number(header[1]);
-  const height = Number(header[2]);
-  const rgb = bytes.subarray(header[0].length, header[0].length + width * height * 3);
-  if (rgb.length !== width * height * 3) throw new Error('PPM shorter than its size');
-  return { width, height, rgb };
-}
-
-// Any image ImageMagick reads (the page's PNG screenshots), as a picture.
-export function DecodePicture(bytes) {
-  const converted = spawnSync('convert', ['-', '-depth', '8', 'ppm:-'], { input: bytes, maxBuffer: 1 << 26 });
-  if (converted.status !== 0) throw new Error(`convert failed: ${converted.stderr}`);
-  return ParsePpm(converted.stdout);
-}
-
-export function PixelAt(picture, x, y) {
-  const i = (y * picture.width + x) * 3;
-  return [picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]];
-}
+// How far apart two pictures are, as the page's tests compare them.
 
 // Per pixel, the largest difference of its three channels (0 to 255); pixels for which
 // `ignore(x, y)` holds count as equal.

@@ -6,11 +6,14 @@ import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
-  BrowserForTests, CaptureCanvas, Key, LongPress, Move, OpenPage, Tap, TwoFingerTap, WaitForPicture,
-} from './page.mjs';
-import { CentreOfChange, Likeness, PixelAt } from './pictures.mjs';
+  CaptureCanvas, Key, LongPress, Move, Tap, TwoFingerTap, WaitForPicture,
+} from '../harness/page.mjs';
+import { kCanvasSize, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
+import { PixelAt } from '../harness/pictures.mjs';
+import { BrowserForTests, OpenPageFor } from './browser.mjs';
+import { CentreOfChange, Likeness } from './pictures.mjs';
 
-const kScene = 640;  // scene pixels, both sides
+const kScene = kCanvasSize;  // scene pixels, both sides
 const kSettleMs = 300;
 const kPatienceMs = 20000;
 const kFarApart = 64;  // channel difference, 0 to 255
@@ -18,9 +21,7 @@ const kFarApart = 64;  // channel difference, 0 to 255
 const kPhone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kDesktop = { width: 800, height: 900, deviceScaleFactor: 1 };
 
-// Toolbar buttons and a patch of ground, in scene pixels.
-const kObstaculoButton = { x: 320, y: 610 };
-const kRunButton = { x: 380, y: 610 };
+// A patch of ground, in scene pixels.
 const kGround = { x: 40, y: 40 };
 
 // A scene point as CSS pixels on a canvas shown `side` CSS pixels wide.
@@ -61,8 +62,8 @@ const PassiveWarnings = (page) => page.console.filter((line) => /passive event l
 
 const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
 
-test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its pixel ratio, and its toolbar works', async () => {
-  const page = await OpenPage(browser, null, kPhone);
+test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its pixel ratio, and its toolbar works', async (t) => {
+  const page = await OpenPageFor(t, browser, null, kPhone);
   // Laid out at the phone's own width, not a desktop's 980 pixels scaled down.
   assert.equal(await page.page.evaluate(() => window.innerWidth), kPhone.width);
   const box = await CanvasBox(page);
@@ -78,10 +79,9 @@ test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its
   assert.notEqual(groundAt(running), groundAt(placing));
   assert.deepEqual(PassiveWarnings(page), []);
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('a tap or a click lands on the scene pixel under it, at any size the canvas is shown', async () => {
+test('a tap or a click lands on the scene pixel under it, at any size the canvas is shown', async (t) => {
   // [viewport, how, points in CSS pixels]
   const cases = [
     [{ ...kDesktop, hasTouch: true }, 'tap', [[200, 200], [17, 623], [639, 0]]],
@@ -90,7 +90,7 @@ test('a tap or a click lands on the scene pixel under it, at any size the canvas
     [{ width: 1000, height: 500, deviceScaleFactor: 1.5 }, 'click', [[100, 400], [499, 13]]],
   ];
   for (const [viewport, how, points] of cases) {
-    const page = await OpenPage(browser, null, viewport);
+    const page = await OpenPageFor(t, browser, null, viewport);
     const { width: side } = await CanvasBox(page);
     assert.equal(side, Math.min(kScene, viewport.width, viewport.height), JSON.stringify(viewport));
     for (const [x, y] of points) {
@@ -105,13 +105,13 @@ test('a tap or a click lands on the scene pixel under it, at any size the canvas
   }
 });
 
-test('a window made narrower while Corvane runs shows the same scene, fitted and mapped anew', async () => {
+test('a window made narrower while Corvane runs shows the same scene, fitted and mapped anew', async (t) => {
   const narrow = { width: 400, height: 800 };
-  const fresh = await OpenPage(browser, null, narrow);
+  const fresh = await OpenPageFor(t, browser, null, narrow);
   const freshPicture = await Settled(fresh);
   await fresh.page.close();
 
-  const page = await OpenPage(browser, null, kDesktop);
+  const page = await OpenPageFor(t, browser, null, kDesktop);
   await Settled(page);
   await page.page.setViewport(narrow);
   await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, narrow.width);
@@ -120,11 +120,10 @@ test('a window made narrower while Corvane runs shows the same scene, fitted and
   await Move(page, 250, 250);
   assert.deepEqual(await ReportedPointer(page), { x: 400, y: 400 });
   assert.deepEqual(page.errors, []);
-  await page.page.close();
 });
 
-test('an agent placed by a tap on a phone shows under the finger', async () => {
-  const page = await OpenPage(browser, null, kPhone);
+test('an agent placed by a tap on a phone shows under the finger', async (t) => {
+  const page = await OpenPageFor(t, browser, null, kPhone);
   const empty = await Settled(page);
   const finger = { x: 90, y: 150 };
   await Tap(page, finger.x, finger.y);
@@ -134,7 +133,6 @@ test('an agent placed by a tap on a phone shows under the finger', async () => {
   const scale = kPhone.deviceScaleFactor;
   assert.ok(Math.abs(change.x - finger.x * scale) < 8 && Math.abs(change.y - finger.y * scale) < 8,
     JSON.stringify(change));
-  await page.page.close();
 });
 
 // Mean difference of each pixel from the mean of its 2 by 2 block: the detail that only a picture
@@ -170,10 +168,10 @@ function Halved(p) {
   return { width, height, rgb };
 }
 
-test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp, and the same', async () => {
+test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp, and the same', async (t) => {
   const pictures = [];
   for (const deviceScaleFactor of [1, 2]) {
-    const page = await OpenPage(browser, null, { ...kDesktop, deviceScaleFactor });
+    const page = await OpenPageFor(t, browser, null, { ...kDesktop, deviceScaleFactor });
     assert.equal((await CanvasBox(page)).drawn, kScene * deviceScaleFactor);
     pictures.push(await Settled(page));
     await page.page.close();
@@ -191,7 +189,7 @@ test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp
   assert.ok(likeness.mean < 2 && likeness.farShare < 0.002, JSON.stringify(likeness));
 });
 
-test('on a touch screen a long press or a two-finger tap acts as the right button', async () => {
+test('on a touch screen a long press or a two-finger tap acts as the right button', async (t) => {
   const button = OnScreen(kObstaculoButton, kPhone.width);
   const a = { x: 40, y: 60 };
   const b = { x: 200, y: 90 };
@@ -200,7 +198,7 @@ test('on a touch screen a long press or a two-finger tap acts as the right butto
   // The right button drops a half-drawn obstacle: after it, taps at c and d make the one
   // obstacle that the same two taps alone make.
   const Scene = async (rightButton) => {
-    const page = await OpenPage(browser, null, kPhone);
+    const page = await OpenPageFor(t, browser, null, kPhone);
     await Tap(page, button.x, button.y);
     if (rightButton !== null) {
       await Tap(page, a.x, a.y);

@@ -1,16 +1,14 @@
-// The built page, served on 127.0.0.1 and opened in Debian's headless Chromium.
+// The built page, served on 127.0.0.1 and opened in Debian's headless Chromium: what the page's
+// tests and the web tools share.
 import puppeteer from 'puppeteer-core';
-import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { after, before } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
+import { kCanvasSize } from './layout.mjs';
 import { DecodePicture } from './pictures.mjs';
 
 // WebGL drawn on the CPU, in a browser that runs as root without its sandbox.
 const kChromiumArguments = ['--no-sandbox', '--use-angle=vulkan', '--enable-unsafe-swiftshader'];
-export const kCanvasSize = 640;  // pixels, both sides
 const kPatienceMs = 20000;
 
 export async function OpenBrowser(pageDir) {
@@ -26,20 +24,6 @@ export async function OpenBrowser(pageDir) {
 export async function CloseBrowser({ browser, served }) {
   await browser.close();
   served.server.close();
-}
-
-// For a file of tests: one browser serving the page built in `pageDir`, opened before its tests
-// and closed after them. Pass it to OpenPage once they run.
-export function BrowserForTests(pageDir) {
-  const held = {};
-  before(async () => {
-    assert.ok(pageDir && existsSync(`${pageDir}/index.html`), `no page built in ${pageDir}`);
-    Object.assign(held, await OpenBrowser(pageDir));
-  });
-  after(async () => {
-    if (held.browser) await CloseBrowser(held);
-  });
-  return held;
 }
 
 const kDesktopViewport = { width: 800, height: 900 };  // CSS pixels, one device pixel each

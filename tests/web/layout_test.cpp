@@ -1,0 +1,40 @@
+// The numbers that the page's tests and the web tools take from web/harness/layout.mjs are the
+// program's own: each export of the module against the value it is written from.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "app/reshape.h"
+#include "gfx/toolbar.h"
+
+namespace {
+
+const std::string kLayoutPath = std::string(CORVANE_SOURCE_DIR) + "/web/harness/layout.mjs";
+
+// Every `export const kName = number;` of the module; none when it cannot be read.
+std::map<std::string, int> ExportedNumbers(const std::string& path) {
+    std::ifstream file(path);
+    const std::regex exported(R"(^export const (k\w+) = (-?[0-9]+);)");
+    std::map<std::string, int> numbers;
+    std::smatch match;
+    for (std::string line; std::getline(file, line);)
+        if (std::regex_search(line, match, exported)) numbers[match[1]] = std::stoi(match[2]);
+    return numbers;
+}
+
+TEST(WebLayoutTest, TheModulesNumbersAreTheProgramsOwn) {
+    const std::map<std::string, int> program = {
+        {"kCanvasSize", kWindowSize},
+        {"kSceneCentre", kWindowSize / 2},
+        {"kButtonY", kToolbarRows.Middle()},
+        {"kAgenteButtonX", kButtonColumns[0].Middle()},
+        {"kObstaculoButtonX", kButtonColumns[1].Middle()},
+        {"kRunButtonX", kButtonColumns[2].Middle()},
+    };
+    EXPECT_EQ(ExportedNumbers(kLayoutPath), program) << kLayoutPath;
+}
+
+}  // namespace
