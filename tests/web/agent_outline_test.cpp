@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/tga.h"
-#include "support/row_name.h"
+#include "tests/support/row_name.h"
 #include "web/agent_outline.h"
 
 namespace {
