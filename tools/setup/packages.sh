@@ -4,9 +4,10 @@ BUILD_PACKAGES=(cmake make g++ libgl-dev libglu1-mesa-dev freeglut3-dev libxxf86
   libgl1-mesa-dri)
 # The tour of the program on a machine without a display: a private X server, input, recording.
 TOUR_PACKAGES=(xvfb xauth xdotool imagemagick)
-# The stages of ./test. The optimised build's tests and benchmarks; the end-to-end tests (and the
-# sanitizer build, which runs them too) drive the program in a private X server.
-UNIT_TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev)
+# The stages of ./test. The optimised build's tests and benchmarks (and clang-format, whose check
+# they test); the end-to-end tests (and the sanitizer build, which runs them too) drive the
+# program in a private X server.
+UNIT_TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev clang-format-14)
 E2E_TEST_PACKAGES=("${UNIT_TEST_PACKAGES[@]}" "${TOUR_PACKAGES[@]}")
 # clang-14 and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the TGA fuzzer.
 FUZZ_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev)
