@@ -2,9 +2,8 @@
 # The layer check on small trees: each case adds one file to a tree whose other files obey the
 # rules, and the check must pass it, or fail naming the file, the line and what it uses.
 set -euo pipefail
-check=$(realpath "$(dirname "$0")/../../tools/checks/check-layers.sh")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+here=$(dirname "$0")
+source "$here/case_table.sh"
 
 # A small tree of every kind of folder, each file using only what it may.
 base_tree() {
@@ -43,28 +42,4 @@ cases=(
   'system header in quotes|gfx/gl_compat.h|#pragma once\n#include "GL/gl.h"|pass'
 )
 
-failures=0
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name file text expected <<<"$entry"
-  tree="$work/$(echo "$name" | tr ' ,' '__')"
-  base_tree "$tree"
-  mkdir -p "$(dirname "$tree/$file")"
-  printf "$text\n" >"$tree/$file"
-  set +e
-  output=$("$check" "$tree" 2>&1)
-  status=$?
-  set -e
-  if [ "$expected" = pass ]; then
-    if [ $status -ne 0 ]; then
-      echo "FAIL: $name: the check refused a tree that obeys the rules:" >&2
-      echo "$output" >&2
-      failures=$((failures + 1))
-    fi
-  elif [ $status -eq 0 ] || ! grep -qF "$expected" <<<"$output" || [ "$(grep -c . <<<"$output")" -ne 1 ]; then
-    echo "FAIL: $name: wanted the check to fail with only \"$expected\"; it said (status $status):" >&2
-    echo "$output" >&2
-    failures=$((failures + 1))
-  fi
-done
-[ $failures -eq 0 ] && echo "The layer check passed each of ${#cases[@]} trees or named its fault."
-exit $((failures > 0))
+run_cases "$here/../../tools/checks/check-layers.sh"
