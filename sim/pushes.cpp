@@ -106,6 +106,11 @@ inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, f
     return midpointKey < kMidpointKeyLimit || farthestKey >= DistanceKey(kFarthestRefinedDistance);
 }
 
+struct Positions {
+    const float* x;
+    const float* y;
+};
+
 // Gives each of the first `count` lanes whose fast push cannot be trusted its exact push: the
 // pushes of sources[i] on p, or of source on agents[i], whichever array is given. Kept out of
 // line: it runs for about one batch in ten thousand.
@@ -129,21 +134,23 @@ struct PushPairs {
 };
 
 // The first half of the pushes of sources [0, kTermBatch) on p.
-inline __attribute__((always_inline)) void AwaysFromSources(Positions sources, Vec2 p,
+inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
+                                                            const float* sourceY, Vec2 p,
                                                             Aways* aways) {
     for (size_t j = 0; j < kTermBatch; ++j) {
-        SetAway(aways, j, AwayOf(Vec2{sources.x[j], sources.y[j]}, p));
+        SetAway(aways, j, AwayOf(Vec2{sourceX[j], sourceY[j]}, p));
     }
 }
 
 // The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
 // `wanted` is larger) will be added and so get their exact value where they need it.
-inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways, Positions sources,
-                                                          size_t wanted, Vec2 p, float* xy,
-                                                          size_t* exactLanes) {
+inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
+                                                          const float* sourceX,
+                                                          const float* sourceY, size_t wanted,
+                                                          Vec2 p, float* xy, size_t* exactLanes) {
     if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
         const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
-        FixRarePushes(PushesOut{xy, xy + 1, 2}, count, sources, Vec2{},
+        FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
                       Positions{nullptr, nullptr}, p, exactLanes);
     }
 }
@@ -167,25 +174,20 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
     xy[2 * (left - start) + 1] = -0.0f;
 }
 
-Positions From(Positions positions, size_t first) {
-    return Positions{positions.x + first, positions.y + first};
-}
-
 // The pushes of source on agents [0, count), added to their sums, computing kLanes >= count
 // lanes.
 template <size_t kLanes>
-inline __attribute__((always_inline)) void AddPushesOnLanes(Vec2 source, Positions agents,
-                                                            size_t count, float* sumX,
-                                                            float* sumY, size_t* exactLanes) {
+inline __attribute__((always_inline)) void AddPushesOnLanes(Vec2 source, const float* px,
+                                                            const float* py, size_t count,
+                                                            float* sumX, float* sumY,
+                                                            size_t* exactLanes) {
     Aways aways;
-    for (size_t k = 0; k < kLanes; ++k) {
-        SetAway(&aways, k, AwayOf(source, Vec2{agents.x[k], agents.y[k]}));
-    }
+    for (size_t k = 0; k < kLanes; ++k) SetAway(&aways, k, AwayOf(source, Vec2{px[k], py[k]}));
     alignas(64) float x[kLanes];
     alignas(64) float y[kLanes];
     if (PushesFromAways<kLanes, 1>(aways, x, y)) {
-        FixRarePushes(PushesOut{x, y, 1}, count, Positions{nullptr, nullptr}, source, agents,
-                      Vec2{}, exactLanes);
+        FixRarePushes(PushesOut{x, y, 1}, count, Positions{nullptr, nullptr}, source,
+                      Positions{px, py}, Vec2{}, exactLanes);
     }
     for (size_t k = 0; k < count; ++k) {
         sumX[k] += x[k];
@@ -269,13 +271,14 @@ Vec2 ExactAgentPush(Vec2 source, Vec2 p) { return PushFrom<AgentFactor>(source, 
 // each followed by half of the additions, so that the processor works on the pushes in the shadow
 // of the chain of additions.
 WIDE_VECTORS
-Vec2 AddAgentPushes(Vec2 step, Vec2 p, Positions sources, size_t first, size_t end, size_t left,
-                    size_t* exactLanes) {
+Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
+                    size_t end, size_t left, size_t* exactLanes) {
     if (first >= end) return step;
     PushPairs batches[2];
     Aways aways;
-    AwaysFromSources(From(sources, first), p, &aways);
-    PairsFromAways(aways, From(sources, first), end - first, p, batches[0].xy, exactLanes);
+    AwaysFromSources(sourceX + first, sourceY + first, p, &aways);
+    PairsFromAways(aways, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
+                   exactLanes);
     LeaveOut(batches[0].xy, first, left);
     size_t current = 0;
     for (size_t start = first; start < end; start += kTermBatch, current ^= 1) {
@@ -284,10 +287,10 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, Positions sources, size_t first, size_t e
         const size_t next = start + kTermBatch;
         if (next >= end) return AddPushPairs(step, xy, count);
         const size_t half = count / 2;
-        AwaysFromSources(From(sources, next), p, &aways);
+        AwaysFromSources(sourceX + next, sourceY + next, p, &aways);
         step = AddPushPairs(step, xy, half);
-        PairsFromAways(aways, From(sources, next), end - next, p, batches[current ^ 1].xy,
-                       exactLanes);
+        PairsFromAways(aways, sourceX + next, sourceY + next, end - next, p,
+                       batches[current ^ 1].xy, exactLanes);
         LeaveOut(batches[current ^ 1].xy, next, left);
         step = AddPushPairs(step, xy + 2 * half, count - half);
     }
@@ -296,21 +299,21 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, Positions sources, size_t first, size_t e
 
 // In as many groups of lanes as the agents fill: one width of batch for each.
 WIDE_VECTORS
-void AddPushesOnAgents(Vec2 source, Positions agents, size_t count, float* sumX, float* sumY,
-                       size_t* exactLanes) {
+void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
+                       float* sumY, size_t* exactLanes) {
     static_assert(kLaneGroups == 4, "one width of batch for each number of groups");
     switch ((count + kLaneGroup - 1) / kLaneGroup) {
         case 0: return;
         case 1:
-            return AddPushesOnLanes<kLaneGroup>(source, agents, count, sumX, sumY, exactLanes);
+            return AddPushesOnLanes<kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
         case 2:
-            return AddPushesOnLanes<2 * kLaneGroup>(source, agents, count, sumX, sumY,
+            return AddPushesOnLanes<2 * kLaneGroup>(source, px, py, count, sumX, sumY,
                                                     exactLanes);
         case 3:
-            return AddPushesOnLanes<3 * kLaneGroup>(source, agents, count, sumX, sumY,
+            return AddPushesOnLanes<3 * kLaneGroup>(source, px, py, count, sumX, sumY,
                                                     exactLanes);
         default:
-            return AddPushesOnLanes<kMostLanes>(source, agents, count, sumX, sumY, exactLanes);
+            return AddPushesOnLanes<kMostLanes>(source, px, py, count, sumX, sumY, exactLanes);
     }
 }
 

@@ -21,15 +21,10 @@ constexpr size_t kMostLanes = kLaneGroups * kLaneGroup;
 // full width with no remainder loop. Lanes past the wanted count read the positions that follow,
 // and their pushes are never added: every array of positions handed in holds kSpareSlots more
 // after its last agent, at kSpareSlotCoordinate, far from any agent, so that those unwanted
-// pushes are ordinary numbers.
+// pushes are ordinary numbers. Positions come as two arrays, x and y, in list order: passed as
+// two pointers, which stay in registers where a record of the two would not.
 constexpr size_t kSpareSlots = kMostLanes > kTermBatch ? kMostLanes : kTermBatch;
 constexpr float kSpareSlotCoordinate = 1e4f;  // world units
-
-// Agents' positions as two arrays, x and y, in list order.
-struct Positions {
-    const float* x;
-    const float* y;
-};
 
 // The pull towards the goal, or none where it is not finite.
 Vec2 GoalPull(Vec2 p, Vec2 goal);
@@ -48,13 +43,13 @@ Vec2 ExactAgentPush(Vec2 source, Vec2 p);
 
 // Adds to `step`, without the finiteness test, the pushes of sources [first, end) on p in order,
 // but for that of source `left` (p's own, when it lies in the range).
-Vec2 AddAgentPushes(Vec2 step, Vec2 p, Positions sources, size_t first, size_t end, size_t left,
-                    size_t* exactLanes);
+Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
+                    size_t end, size_t left, size_t* exactLanes);
 
 // Adds the push of `source` on each of agents [0, count) to that agent's sum, one lane each,
 // without the finiteness test; count is at most kMostLanes.
-void AddPushesOnAgents(Vec2 source, Positions agents, size_t count, float* sumX, float* sumY,
-                       size_t* exactLanes);
+void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
+                       float* sumY, size_t* exactLanes);
 
 // Adds the pushes of each obstacle's nearest edge to p, in the order of the obstacles and of the
 // samples along each edge: without the finiteness test, or with it, one sample at a time (the

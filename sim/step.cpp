@@ -139,8 +139,8 @@ void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
         const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         // Agents past k have not moved: their new positions are still their old ones.
-        step = AddAgentPushes(step, p, Positions{crowd.newX.data(), crowd.newY.data()}, carried,
-                              count, k, &done.exactLanes);
+        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count, k,
+                              &done.exactLanes);
         step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
                                  &done.exactLanes);
         if (!Vec2IsFinite(step)) {

@@ -26,7 +26,6 @@ const Vec2 kStart{0.25f, -0.5f};  // the sum the pushes are added to
 // Positions in list order, followed by the spare slots the batches read.
 struct PositionArrays {
     std::vector<float> x, y;
-    Positions View() const { return Positions{x.data(), y.data()}; }
     Vec2 At(size_t i) const { return Vec2{x[i], y[i]}; }
 };
 
@@ -89,7 +88,8 @@ TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
         if (j != c.left) expected = Vec2Sum(expected, ExactAgentPush(sources.At(j), p));
     }
     size_t exactLanes = 0;
-    const Vec2 got = AddAgentPushes(kStart, p, sources.View(), c.first, c.end, c.left, &exactLanes);
+    const Vec2 got = AddAgentPushes(kStart, p, sources.x.data(), sources.y.data(), c.first, c.end,
+                                    c.left, &exactLanes);
     EXPECT_TRUE(SameVec(got, expected)) << "(" << got.x << ", " << got.y << ") against ("
                                         << expected.x << ", " << expected.y << ")";
     EXPECT_EQ(exactLanes, ExactLanesOf(c.first, c.end, kTermBatch, c.planted));
@@ -138,7 +138,8 @@ TEST_P(PushesOnAgentsTest, AddTheExactPushToEachWantedSum) {
         expectedY[k] += push.y;
     }
     size_t exactLanes = 0;
-    AddPushesOnAgents(source, agents.View(), c.count, sumX.data(), sumY.data(), &exactLanes);
+    AddPushesOnAgents(source, agents.x.data(), agents.y.data(), c.count, sumX.data(), sumY.data(),
+                      &exactLanes);
     for (size_t k = 0; k < kMostLanes; ++k) {
         EXPECT_TRUE(SameBits(sumX[k], expectedX[k]) && SameBits(sumY[k], expectedY[k]))
             << "lane " << k << ": (" << sumX[k] << ", " << sumY[k] << ") against ("
