@@ -26,7 +26,9 @@ bool InToolbarBand(int px, int py) {
 // A remainder from 0 to divisor - 1 whatever the sign of s: the toolkit reports pointer
 // positions left of or above the window as negative, and a negative remainder would make a
 // frame below 1, which picks no walking image.
-int64_t NonNegativeRemainder(int64_t s, int64_t divisor) { return (s % divisor + divisor) % divisor; }
+int64_t NonNegativeRemainder(int64_t s, int64_t divisor) {
+    return (s % divisor + divisor) % divisor;
+}
 
 // The state of one two-click rectangle editor: obstacles or the selection box.
 struct RectangleEditor {
@@ -150,7 +152,8 @@ void PlaceAgente(int px, int py) {
 
 void ClickObstaculo(int px, int py) {
     if (!ClickRectangle(ObstaculoEditor(), WorldPointOf(px, py))) return;
-    // Made from the two clicked points, unsorted; the preview only showed where this one would fall.
+    // Made from the two clicked points, unsorted; the preview only showed where this one would
+    // fall.
     const Corners& c = scene.obstaculoCorners;
     Obstaculo* obstaculo = CreateObstaculo(c.x1, c.y1, c.x2, c.y1, c.x2, c.y2, c.x1, c.y2);
     if (obstaculo != nullptr) InsertObstaculo(scene.obstaculoList, obstaculo);

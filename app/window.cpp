@@ -31,8 +31,7 @@ void DrawScene() {
             AnimateScene();
             StepSimulation();
             break;
-        default:
-            break;
+        default: break;
     }
     CountFrame();
     glutSwapBuffers();

@@ -6,9 +6,9 @@
 
 #include "world/scene.h"
 
-constexpr int32_t kBenchFps = 60;          // frames per second the scene is paced at
-constexpr float kSceneHalfWidth = 2.0f;    // world units: the window spans -2 to 2
-constexpr float kObstacleMaxSide = 0.5f;   // world units
+constexpr int32_t kBenchFps = 60;         // frames per second the scene is paced at
+constexpr float kSceneHalfWidth = 2.0f;   // world units: the window spans -2 to 2
+constexpr float kObstacleMaxSide = 0.5f;  // world units
 
 // A scene of `agentes` agents heading for random goals among `obstaculos` small rectangles, all
 // inside the window, as a user would build it.

@@ -17,9 +17,9 @@ namespace {
 // Per agent pair, per call: a rate over the pairs each call works through, inverted.
 void CountPairs(benchmark::State& state, int agentes) {
     const double pairs = static_cast<double>(agentes) * (agentes - 1);
-    state.counters["pair"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate |
-                                                    benchmark::Counter::kInvert);
+    state.counters["pair"] =
+        benchmark::Counter(pairs * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Timed by the clock on the wall: the step shares its work with a second thread, whose time the

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     for (const int agentes : counts) {
         const double seconds = MedianStepSeconds(agentes, obstaculos);
         const double pairs = static_cast<double>(agentes) * std::max(agentes - 1, 1);
-        std::printf("| %d | %d | %.2f ms | %.2f ns |\n", agentes, obstaculos, seconds * 1e3, seconds * 1e9 / pairs);
+        std::printf("| %d | %d | %.2f ms | %.2f ns |\n", agentes, obstaculos, seconds * 1e3,
+                    seconds * 1e9 / pairs);
         std::fflush(stdout);
     }
     return 0;

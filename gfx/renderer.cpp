@@ -33,8 +33,8 @@ static void CentredQuad(float halfWidth, float halfHeight, float extent = 1.0f) 
     glEnd();
 }
 
-static void CornerPrimitive(GLenum primitive, float xa, float ya, float xb, float yb, float xc, float yc,
-                            float xd, float yd) {
+static void CornerPrimitive(GLenum primitive, float xa, float ya, float xb, float yb, float xc,
+                            float yc, float xd, float yd) {
     glBegin(primitive);
     PrimitiveNormal(0, 0, 1);
     TexturedVertex(0, 0, xa, ya);
@@ -77,8 +77,8 @@ static void DrawGoal() {
 // Highlight and sprite together, so a later agent covers an earlier one whole. Where the platform
 // batches them, each goes into the batch in this order instead.
 static void DrawAgente(const Agente& a) {
-    if (a.selected &&
-        !BatchAgentImage(AgentImage{kSlotHighlight, a.x, a.y, 0, kHighlightHalfSize, kHighlightHalfSize, 1})) {
+    if (a.selected && !BatchAgentImage(AgentImage{kSlotHighlight, a.x, a.y, 0, kHighlightHalfSize,
+                                                  kHighlightHalfSize, 1})) {
         glPushMatrix();
         Bind(kSlotHighlight);
         glTranslatef(a.x, a.y, 0);
@@ -110,8 +110,10 @@ void DrawWorld() {
     DrawGoal();
     for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) DrawAgente(*a);
     DrawAgentBatch();
-    for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next) DrawObstaculo(*o);
-    if (scene.placingObstaculo) PreviewPrimitive(GL_QUADS, kSlotObstaculoPreview, scene.obstaculoPreview);
+    for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next)
+        DrawObstaculo(*o);
+    if (scene.placingObstaculo)
+        PreviewPrimitive(GL_QUADS, kSlotObstaculoPreview, scene.obstaculoPreview);
     if (scene.selecting) PreviewPrimitive(GL_LINE_LOOP, kSlotSelectionBox, scene.selectionPreview);
 }
 

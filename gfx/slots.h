@@ -6,10 +6,10 @@
 
 #include "world/agente.h"
 
-constexpr int kSlotStanding = 0;        // agent standing still; 1 to 10 are the walking cycle
-constexpr int kSlotWalkingEnd = 11;     // one past the last walking image
+constexpr int kSlotStanding = 0;     // agent standing still; 1 to 10 are the walking cycle
+constexpr int kSlotWalkingEnd = 11;  // one past the last walking image
 constexpr int kSlotRunningBackground = 11;
-constexpr int kSlotFirstButton = 12;    // 12 to 17: buttons 1 to 3, each lit, then unlit
+constexpr int kSlotFirstButton = 12;  // 12 to 17: buttons 1 to 3, each lit, then unlit
 constexpr int kSlotGoal = 18;
 constexpr int kSlotObstaculo = 19;
 constexpr int kSlotObstaculoPreview = 20;
@@ -26,9 +26,12 @@ constexpr int BackgroundSlot(uint8_t running) {
 // naming a slot that does not exist.
 inline int SpriteSlot(const Agente& agente, uint8_t running) {
     if (!running || !agente.moving) return kSlotStanding;
-    if (!(agente.frame >= 0.0f && agente.frame < static_cast<float>(kSlotWalkingEnd))) return kSlotStanding;
+    if (!(agente.frame >= 0.0f && agente.frame < static_cast<float>(kSlotWalkingEnd)))
+        return kSlotStanding;
     return static_cast<int>(std::trunc(agente.frame));
 }
 
 // Buttons 1 to 3 stand for modes 1 to 3; each lit image is in the slot before its unlit one.
-constexpr int ButtonSlot(int button, uint8_t lit) { return kSlotFirstButton + 2 * (button - 1) + (lit ? 0 : 1); }
+constexpr int ButtonSlot(int button, uint8_t lit) {
+    return kSlotFirstButton + 2 * (button - 1) + (lit ? 0 : 1);
+}

@@ -6,15 +6,9 @@
 constexpr const char* kTexturePaths[kTextureSlots] = {
     "imagens/agente/00.tga",  // 0: standing
     "imagens/agente/01.tga",  // 1 to 10: the walking cycle
-    "imagens/agente/02.tga",
-    "imagens/agente/03.tga",
-    "imagens/agente/04.tga",
-    "imagens/agente/05.tga",
-    "imagens/agente/06.tga",
-    "imagens/agente/07.tga",
-    "imagens/agente/08.tga",
-    "imagens/agente/09.tga",
-    "imagens/agente/10.tga",
+    "imagens/agente/02.tga",  "imagens/agente/03.tga", "imagens/agente/04.tga",
+    "imagens/agente/05.tga",  "imagens/agente/06.tga", "imagens/agente/07.tga",
+    "imagens/agente/08.tga",  "imagens/agente/09.tga", "imagens/agente/10.tga",
     "imagens/background.tga",  // 11: background while running
     "imagens/ag.tga",          // 12, 13: place-agents button, lit and not
     "imagens/ag_u.tga",

@@ -31,5 +31,6 @@ void LoadTexture(uint32_t* table, const char* path, int slot) {
 }
 
 void LoadTextures() {
-    for (int slot = 0; slot < kTextureSlots; ++slot) LoadTexture(scene.textures, kTexturePaths[slot], slot);
+    for (int slot = 0; slot < kTextureSlots; ++slot)
+        LoadTexture(scene.textures, kTexturePaths[slot], slot);
 }

@@ -12,9 +12,9 @@ namespace {
 
 constexpr uint8_t kRunLengthImageType = 10;  // run-length true colour; every other type is read raw
 constexpr uint8_t kColourMapPresent = 1;     // colour map type of a file that carries a map
-constexpr uint8_t kRunPacketBit = 0x80;      // packet header bit: one pixel repeated, not raw pixels
-constexpr int kRunLengthOffset = 127;        // a run header h repeats its pixel h − 127 times
-constexpr int kRawLengthOffset = 1;          // a raw header h carries h + 1 pixels
+constexpr uint8_t kRunPacketBit = 0x80;  // packet header bit: one pixel repeated, not raw pixels
+constexpr int kRunLengthOffset = 127;    // a run header h repeats its pixel h − 127 times
+constexpr int kRawLengthOffset = 1;      // a raw header h carries h + 1 pixels
 constexpr int kBitsPerByte = 8;
 constexpr int kPackedBytesPerPixel = 3;  // 16-bit files decode to red, green, blue
 // Bytes a decoded image may take at most; a header that asks for more gives no image.
@@ -57,7 +57,8 @@ uint8_t ReadByte(ByteReader& in) {
 
 // A little-endian 16-bit value; the bytes the file lacks keep those of `previous`.
 uint16_t ReadLittle16(ByteReader& in, uint16_t previous) {
-    uint8_t raw[2] = {static_cast<uint8_t>(previous & 0xFF), static_cast<uint8_t>(previous >> kBitsPerByte)};
+    uint8_t raw[2] = {static_cast<uint8_t>(previous & 0xFF),
+                      static_cast<uint8_t>(previous >> kBitsPerByte)};
     Read(in, raw, sizeof raw);
     return static_cast<uint16_t>(raw[0] | raw[1] << kBitsPerByte);
 }
@@ -66,7 +67,7 @@ struct TgaHeader {
     uint8_t idLength = 0;
     uint8_t colourMapType = 0;
     uint8_t imageType = 0;
-    uint16_t colourMapLength = 0;     // entries
+    uint16_t colourMapLength = 0;    // entries
     uint8_t colourMapEntryBits = 0;  // bits per entry
     uint16_t width = 0;
     uint16_t height = 0;
@@ -99,7 +100,8 @@ enum class Decoding { kNone, kRunLength, kUncompressed, kPacked16 };
 
 Decoding ChooseDecoding(const TgaHeader& header) {
     const bool trueColour = header.depth == 24 || header.depth == 32;
-    if (header.imageType == kRunLengthImageType) return trueColour ? Decoding::kRunLength : Decoding::kNone;
+    if (header.imageType == kRunLengthImageType)
+        return trueColour ? Decoding::kRunLength : Decoding::kNone;
     if (trueColour) return Decoding::kUncompressed;
     if (header.depth == 16) return Decoding::kPacked16;
     return Decoding::kNone;
@@ -123,7 +125,8 @@ void DecodeRunLength(ByteReader& in, uint8_t* pixels, size_t pixelCount, int byt
     while (decoded < pixelCount) {
         const uint8_t packetHeader = ReadByte(in);
         const bool run = (packetHeader & kRunPacketBit) != 0;
-        const size_t length = run ? size_t{packetHeader} - kRunLengthOffset : size_t{packetHeader} + kRawLengthOffset;
+        const size_t length =
+            run ? size_t{packetHeader} - kRunLengthOffset : size_t{packetHeader} + kRawLengthOffset;
         if (run) Read(in, scratch, step);
         for (size_t i = 0; i < length && decoded < pixelCount; ++i, ++decoded) {
             if (!run) Read(in, scratch, step);
@@ -133,7 +136,8 @@ void DecodeRunLength(ByteReader& in, uint8_t* pixels, size_t pixelCount, int byt
 }
 
 // One read per row straight into the image; bytes the file lacks stay zero.
-void DecodeUncompressed(ByteReader& in, uint8_t* pixels, size_t width, size_t height, int bytesPerPixel) {
+void DecodeUncompressed(ByteReader& in, uint8_t* pixels, size_t width, size_t height,
+                        int bytesPerPixel) {
     const size_t step = static_cast<size_t>(bytesPerPixel);
     const size_t rowBytes = width * step;
     for (size_t y = 0; y < height; ++y) {
@@ -168,7 +172,8 @@ TgaImage* DecodeTGA(const uint8_t* bytes, size_t size) {
     const Decoding decoding = ChooseDecoding(header);
     if (decoding == Decoding::kNone) return nullptr;
 
-    const int bytesPerPixel = decoding == Decoding::kPacked16 ? kPackedBytesPerPixel : header.depth / kBitsPerByte;
+    const int bytesPerPixel =
+        decoding == Decoding::kPacked16 ? kPackedBytesPerPixel : header.depth / kBitsPerByte;
     const uint64_t pixelCount = uint64_t{header.width} * header.height;
     const uint64_t pixelBytes = pixelCount * static_cast<uint64_t>(bytesPerPixel);
     if (pixelBytes > kMaxPixelBytes) return nullptr;
@@ -188,11 +193,8 @@ TgaImage* DecodeTGA(const uint8_t* bytes, size_t size) {
         case Decoding::kUncompressed:
             DecodeUncompressed(in, image->pixels, header.width, header.height, bytesPerPixel);
             break;
-        case Decoding::kPacked16:
-            DecodePacked16(in, image->pixels, pixelCount);
-            break;
-        case Decoding::kNone:
-            break;
+        case Decoding::kPacked16: DecodePacked16(in, image->pixels, pixelCount); break;
+        case Decoding::kNone: break;
     }
     return image;
 }

@@ -6,14 +6,14 @@
 
 #include "world/scene.h"
 
-constexpr uint32_t kMeasureAfterMs = 1000;      // ms: a window must last longer than this
-constexpr int64_t kMsPerSecond = 1000;          // ms
-constexpr float kWalkImagesPerSecond = 12.0f;   // walking images per second
-constexpr float kFrameBound = 11.0f;            // a frame of this or more is brought back
-constexpr float kFrameStepBack = 10.0f;         // images in one walking cycle
+constexpr uint32_t kMeasureAfterMs = 1000;     // ms: a window must last longer than this
+constexpr int64_t kMsPerSecond = 1000;         // ms
+constexpr float kWalkImagesPerSecond = 12.0f;  // walking images per second
+constexpr float kFrameBound = 11.0f;           // a frame of this or more is brought back
+constexpr float kFrameStepBack = 10.0f;        // images in one walking cycle
 constexpr float kFirstFrame = kFrameBound - kFrameStepBack;
-constexpr float kGoalTurnPerSecond = 230.0f;    // degrees per second
-constexpr float kGoalAngleBound = 359.0f;       // degrees: above this the angle steps back by it
+constexpr float kGoalTurnPerSecond = 230.0f;  // degrees per second
+constexpr float kGoalAngleBound = 359.0f;     // degrees: above this the angle steps back by it
 
 void CountFrameAt(int32_t elapsedMs) {
     // Saturates rather than overflows if the clock stands still for 2^31 frames.

@@ -3,7 +3,7 @@
 #include <new>
 
 constexpr float kSampleStep = 0.1f;           // world units between samples along an edge
-constexpr float kFarther = 1000000.0f;         // world units, beyond any distance in a scene
+constexpr float kFarther = 1000000.0f;        // world units, beyond any distance in a scene
 constexpr EdgeSpan kNoEdge{0, 0, 0, kAxisX};  // lo equals hi: pushes nothing
 
 float SpanMax(float a, float b, float c) {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr float kGoalGain = 0.01f;    // world units per frame at distance 1 from the goal
+constexpr float kGoalGain = 0.01f;  // world units per frame at distance 1 from the goal
 constexpr double kGoalExponent = 1.5;
-constexpr float kAgentGain = 4e-7f;   // world units^5 per frame: the push at distance 1
+constexpr float kAgentGain = 4e-7f;  // world units^5 per frame: the push at distance 1
 constexpr double kAgentExponent = 4;
-constexpr float kEdgeGain = 5e-7f;    // world units^6 per frame: one sample's push at distance 1
+constexpr float kEdgeGain = 5e-7f;  // world units^6 per frame: one sample's push at distance 1
 constexpr double kEdgeExponent = 5;
 
 // Called once per agent: pow costs nothing worth saving here.
@@ -23,7 +23,7 @@ inline float GoalFactor(float d) {
 // rounding drops more bits), or is not a number.
 constexpr double kSmallestNormalFloat = 0x1p-126;
 inline bool NearFloatRoundingEdgeWithin(double q, uint64_t guard) {
-    constexpr int kDroppedBits = 52 - 23;                  // double mantissa less float mantissa
+    constexpr int kDroppedBits = 52 - 23;  // double mantissa less float mantissa
     constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
     constexpr uint64_t kMidpoint = uint64_t{1} << (kDroppedBits - 1);
     if (!(q >= kSmallestNormalFloat)) return true;
@@ -48,7 +48,8 @@ inline double AgentQuotient(float d) { return kAgentGain / FourthPower(d); }
 
 inline float AgentFactor(float d) {
     const double q = AgentQuotient(d);
-    if (NearFloatRoundingEdge(q)) return static_cast<float>(kAgentGain / std::pow(d, kAgentExponent));
+    if (NearFloatRoundingEdge(q))
+        return static_cast<float>(kAgentGain / std::pow(d, kAgentExponent));
     return static_cast<float>(q);
 }
 

@@ -89,8 +89,7 @@ struct PushesOut {
 // The second half: the pushes of lanes [0, kLanes), written with the given stride. Returns
 // whether some lane may need its exact push instead.
 template <size_t kLanes, size_t kStride>
-inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, float* x,
-                                                           float* y) {
+inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, float* x, float* y) {
     uint32_t midpointKey = ~uint32_t{0};
     uint32_t farthestKey = 0;
     for (size_t i = 0; i < kLanes; ++i) {
@@ -144,8 +143,7 @@ inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX
 
 // The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
 // `wanted` is larger) will be added and so get their exact value where they need it.
-inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
-                                                          const float* sourceX,
+inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways, const float* sourceX,
                                                           const float* sourceY, size_t wanted,
                                                           Vec2 p, float* xy, size_t* exactLanes) {
     if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
@@ -156,8 +154,7 @@ inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways,
 }
 
 // Adds the first `count` pushes stored as pairs at xy, in order, without the finiteness test.
-inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* xy,
-                                                        size_t count) {
+inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* xy, size_t count) {
     for (size_t j = 0; j < count; ++j) {
         Vec2 push;
         std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
@@ -208,9 +205,8 @@ void WalkEdgeSamples(const EdgeSpan& edge, Visit visit) {
 
 // The pushes of one edge's samples, one at a time with the finiteness test.
 Vec2 AddEdgePushesChecked(Vec2 step, Vec2 p, const EdgeSpan& edge) {
-    WalkEdgeSamples(edge, [&step, p](Vec2 sample) {
-        step = AddTerm(step, PushFrom<EdgeFactor>(sample, p));
-    });
+    WalkEdgeSamples(
+        edge, [&step, p](Vec2 sample) { step = AddTerm(step, PushFrom<EdgeFactor>(sample, p)); });
     return step;
 }
 
@@ -304,16 +300,12 @@ void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t cou
     static_assert(kLaneGroups == 4, "one width of batch for each number of groups");
     switch ((count + kLaneGroup - 1) / kLaneGroup) {
         case 0: return;
-        case 1:
-            return AddPushesOnLanes<kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
+        case 1: return AddPushesOnLanes<kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
         case 2:
-            return AddPushesOnLanes<2 * kLaneGroup>(source, px, py, count, sumX, sumY,
-                                                    exactLanes);
+            return AddPushesOnLanes<2 * kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
         case 3:
-            return AddPushesOnLanes<3 * kLaneGroup>(source, px, py, count, sumX, sumY,
-                                                    exactLanes);
-        default:
-            return AddPushesOnLanes<kMostLanes>(source, px, py, count, sumX, sumY, exactLanes);
+            return AddPushesOnLanes<3 * kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
+        default: return AddPushesOnLanes<kMostLanes>(source, px, py, count, sumX, sumY, exactLanes);
     }
 }
 

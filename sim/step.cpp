@@ -41,9 +41,9 @@
 
 #include <memory>
 
-#include "world/scene.h"
 #include "sim/pushes.h"
 #include "sim/step_threads.h"
+#include "world/scene.h"
 #include "world/vec2.h"
 
 constexpr float kSpeedLimitPerSecond = 1.5f;  // world units per second

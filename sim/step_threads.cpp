@@ -93,8 +93,8 @@ size_t ClaimOpenBlocks(Frame* frame, size_t band) {
     size_t claimed = BandEnd(*frame, band);
     while (claimed > first) {
         int expected = kBlockFree;
-        if (!frame->blocks[claimed - 1].owner.compare_exchange_strong(
-                expected, kBlockCarried, std::memory_order_acquire)) {
+        if (!frame->blocks[claimed - 1].owner.compare_exchange_strong(expected, kBlockCarried,
+                                                                      std::memory_order_acquire)) {
             break;
         }
         --claimed;
@@ -261,8 +261,8 @@ void StartCarrying(const std::shared_ptr<Frame>& frame) {
 size_t TakeBlock(Frame* frame, size_t block) {
     Block& b = frame->blocks[block];
     int expected = kBlockFree;
-    for (int spins = 0; !b.owner.compare_exchange_weak(expected, kBlockStepping,
-                                                        std::memory_order_acquire);
+    for (int spins = 0;
+         !b.owner.compare_exchange_weak(expected, kBlockStepping, std::memory_order_acquire);
          expected = kBlockFree) {
         SpinPause(&spins);
     }
@@ -282,8 +282,8 @@ void PublishMoved(Frame* frame, size_t moved) {
 void TurnRemainingAgents(Frame* frame) {
     const size_t count = frame->crowd.agentes.size();
     size_t first = frame->turnsClaimed.load(std::memory_order_relaxed);
-    while (first < count && !frame->turnsClaimed.compare_exchange_weak(
-                                first, count, std::memory_order_relaxed)) {
+    while (first < count &&
+           !frame->turnsClaimed.compare_exchange_weak(first, count, std::memory_order_relaxed)) {
     }
     if (first < count) TurnAgents(frame, first, count);
     for (int spins = 0; frame->turnsDone.load(std::memory_order_acquire) < count;) {

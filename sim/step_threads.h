@@ -29,11 +29,11 @@
 #include <new>
 #include <vector>
 
-#include "world/agente.h"
-#include "world/obstaculo.h"
 #include "sim/edge.h"
 #include "sim/pushes.h"
 #include "sim/step.h"
+#include "world/agente.h"
+#include "world/obstaculo.h"
 #include "world/vec2.h"
 
 // Agents whose chains one thread at a time may extend, and which the stepping thread takes
@@ -57,13 +57,17 @@ struct LineAligned {
     template <typename U>
     LineAligned(const LineAligned<U>&) {}
     T* allocate(size_t n) {
-        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kCacheLine}));
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kCacheLine}));
     }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{kCacheLine}); }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{kCacheLine}); }
     template <typename U>
-    bool operator==(const LineAligned<U>&) const { return true; }
+    bool operator==(const LineAligned<U>&) const {
+        return true;
+    }
     template <typename U>
-    bool operator!=(const LineAligned<U>&) const { return false; }
+    bool operator!=(const LineAligned<U>&) const {
+        return false;
+    }
 };
 template <typename T>
 using LineVector = std::vector<T, LineAligned<T>>;
@@ -103,7 +107,7 @@ struct alignas(64) Block {
 struct Frame {
     Crowd crowd;
     StepSchedule schedule = StepSchedule::kShared;
-    bool shared = false;  // the second thread works on it
+    bool shared = false;           // the second thread works on it
     LineVector<float> sumX, sumY;  // each agent's chain, carried
     std::vector<Block> blocks;
     alignas(64) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
@@ -112,7 +116,7 @@ struct Frame {
     LineVector<Vec2> steps;      // each agent's step, once moved
     LineVector<float> headings;  // each agent's heading before the step, and then after it
     alignas(64) std::atomic<size_t> turnsClaimed{0};  // agents [0, turnsClaimed) are someone's
-    std::atomic<size_t> turnsDone{0};                  // agents whose headings are set
+    std::atomic<size_t> turnsDone{0};                 // agents whose headings are set
     // kCarryFirst: the second thread has carried every chain and set every heading it could
     // once agents [0, caughtUp) had moved.
     alignas(64) std::atomic<size_t> caughtUp{0};

@@ -64,8 +64,9 @@ inline AtlasLayout LayOutAtlas(const std::vector<AtlasImage>& images) {
     layout.cellSide = cellSide;
     layout.columns = columns;
     for (int i = 0; i < count; ++i) {
-        layout.places.push_back(AtlasPlace{(i % columns) * cellSide + (cellSide - images[i].width) / 2,
-                                           (i / columns) * cellSide + (cellSide - images[i].height) / 2});
+        layout.places.push_back(
+            AtlasPlace{(i % columns) * cellSide + (cellSide - images[i].width) / 2,
+                       (i / columns) * cellSide + (cellSide - images[i].height) / 2});
     }
     return layout;
 }
@@ -85,7 +86,8 @@ inline void FillAtlasCell(const AtlasLayout& layout, size_t index, const AtlasIm
         const int row = Wrapped(y - place.y, image.height);
         for (int x = cellX; x < cellX + layout.cellSide; ++x) {
             const int column = Wrapped(x - place.x, image.width);
-            const uint8_t* from = pixels + (static_cast<size_t>(row) * image.width + column) * bytesPerPixel;
+            const uint8_t* from =
+                pixels + (static_cast<size_t>(row) * image.width + column) * bytesPerPixel;
             uint8_t* to = atlas + (static_cast<size_t>(y) * layout.width + x) * 4;
             to[0] = from[0];
             to[1] = from[1];
@@ -100,8 +102,8 @@ struct AtlasCoordinates {
     float u, v;
 };
 
-inline AtlasCoordinates AtlasCoordinatesOf(const AtlasLayout& layout, size_t index, const AtlasImage& image,
-                                           float s, float t) {
+inline AtlasCoordinates AtlasCoordinatesOf(const AtlasLayout& layout, size_t index,
+                                           const AtlasImage& image, float s, float t) {
     const AtlasPlace place = layout.places[index];
     return AtlasCoordinates{(static_cast<float>(place.x) + s * static_cast<float>(image.width)) /
                                 static_cast<float>(layout.width),

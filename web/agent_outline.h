@@ -31,7 +31,8 @@ struct Octagon {
 
 // Every texel within `margin` of a texel of alpha above 0 (the image repeats past its edges, as
 // its texture does), as texel squares, inside the octagon. Pixels of three bytes are opaque.
-inline Octagon OutlineOf(int width, int height, const uint8_t* pixels, int bytesPerPixel, int margin) {
+inline Octagon OutlineOf(int width, int height, const uint8_t* pixels, int bytesPerPixel,
+                         int margin) {
     std::vector<uint8_t> reached(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -68,15 +69,16 @@ struct TexelPoint {
     float x, y;
 };
 
-// The convex polygon of the points of [0, width] × [0, height] inside the octagon, counter-clockwise;
-// no points when they make no area.
+// The convex polygon of the points of [0, width] × [0, height] inside the octagon,
+// counter-clockwise; no points when they make no area.
 inline std::vector<TexelPoint> ClippedOutline(const Octagon& o, float width, float height) {
     std::vector<TexelPoint> polygon{{0, 0}, {width, 0}, {width, height}, {0, height}};
     // Each bound as a x + b y <= c.
     const struct {
         float a, b, c;
-    } halfPlanes[8] = {{-1, 0, -o.xMin}, {1, 0, o.xMax},         {0, -1, -o.yMin},        {0, 1, o.yMax},
-                       {-1, -1, -o.sumMin}, {1, 1, o.sumMax}, {-1, 1, -o.differenceMin}, {1, -1, o.differenceMax}};
+    } halfPlanes[8] = {
+        {-1, 0, -o.xMin},    {1, 0, o.xMax},   {0, -1, -o.yMin},          {0, 1, o.yMax},
+        {-1, -1, -o.sumMin}, {1, 1, o.sumMax}, {-1, 1, -o.differenceMin}, {1, -1, o.differenceMax}};
     for (const auto& h : halfPlanes) {
         std::vector<TexelPoint> kept;
         for (size_t i = 0; i < polygon.size(); ++i) {

@@ -53,7 +53,8 @@ void OnPointerMoved(int, int) {
 void UploadMipmaps(int components, int width, int height, GLenum format, const void* pixels) {
     // WebGL takes the internal format as a format name, the same as the source's.
     const GLint internalFormat = components == 4 ? GL_RGBA : GL_RGB;
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
 }
 
@@ -189,9 +190,11 @@ bool AtlasReady() {
     std::vector<uint8_t> texels(static_cast<size_t>(batch.layout.width) * batch.layout.height * 4);
     for (size_t i = 0; i < batch.kept.size(); ++i) {
         KeptImage& image = batch.kept[i];
-        FillAtlasCell(batch.layout, i, image.size, image.pixels.data(), image.bytesPerPixel, texels.data());
-        image.outline = OutlineOf(image.size.width, image.size.height, image.pixels.data(), image.bytesPerPixel,
-                                  OutlineMargin(image.size.width, image.size.height));
+        FillAtlasCell(batch.layout, i, image.size, image.pixels.data(), image.bytesPerPixel,
+                      texels.data());
+        image.outline =
+            OutlineOf(image.size.width, image.size.height, image.pixels.data(), image.bytesPerPixel,
+                      OutlineMargin(image.size.width, image.size.height));
     }
     glGenTextures(1, &batch.texture);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
@@ -248,7 +251,8 @@ bool BatchAgentImage(const AgentImage& image) {
         const float dx = (2 * si / image.extent - 1) * image.halfWidth;
         const float dy = (2 * ti / image.extent - 1) * image.halfHeight;
         const AtlasCoordinates at = AtlasCoordinatesOf(batch.layout, cell, kept.size, si, ti);
-        batch.vertices.push_back(BatchVertex{at.u, at.v, image.x + (c * dx - s * dy), image.y + (s * dx + c * dy)});
+        batch.vertices.push_back(
+            BatchVertex{at.u, at.v, image.x + (c * dx - s * dy), image.y + (s * dx + c * dy)});
     };
     const size_t n = outline.size();
     for (size_t k = 1; k + 1 < n; k += 2) {

@@ -28,8 +28,8 @@ inline std::array<float, 16> LookAtMatrix(Vec3d eye, Vec3d centre, Vec3d up) {
     const Vec3d side = Normalized(Cross(forward, up));
     const Vec3d trueUp = Cross(side, forward);
     const auto f = [](double v) { return static_cast<float>(v); };
-    return {f(side.x),           f(trueUp.x),           f(-forward.x),          0,
-            f(side.y),           f(trueUp.y),           f(-forward.y),          0,
-            f(side.z),           f(trueUp.z),           f(-forward.z),          0,
-            f(-Dot(side, eye)),  f(-Dot(trueUp, eye)),  f(Dot(forward, eye)),   1};
+    return {f(side.x),          f(trueUp.x),          f(-forward.x),        0,
+            f(side.y),          f(trueUp.y),          f(-forward.y),        0,
+            f(side.z),          f(trueUp.z),          f(-forward.z),        0,
+            f(-Dot(side, eye)), f(-Dot(trueUp, eye)), f(Dot(forward, eye)), 1};
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct Agente {
-    float x;        // world units
+    float x;  // world units
     float y;
     float heading;  // degrees, counter-clockwise; the sprite is rotated by it
     float frame;    // walking-cycle position; its integer part picks the sprite

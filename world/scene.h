@@ -13,7 +13,6 @@ constexpr int16_t MODE_AGENTE = 1;     // left clicks place agents
 constexpr int16_t MODE_OBSTACULO = 2;  // left clicks place obstacle corners
 constexpr int16_t MODE_RUN = 3;        // agents move; left clicks select, right clicks set the goal
 
-
 // A rectangle being drawn with two clicks: (x1, y1) the first corner, (x2, y2) the second
 // or, in a preview, the corner that follows the pointer. World units.
 struct Corners {
@@ -21,11 +20,11 @@ struct Corners {
 };
 
 struct SceneState {
-    float maxStep;           // world units per frame, refreshed by every simulation step
-    uint8_t running;         // 1 while mode 3 is in force, as of the last drawn frame
-    int32_t fpsTimeBase;     // ms, elapsed time of the last frame-rate measurement
-    int32_t frameCount;      // frames since fpsTimeBase
-    int32_t fps;             // whole frames per second; 0 until the first measurement
+    float maxStep;        // world units per frame, refreshed by every simulation step
+    uint8_t running;      // 1 while mode 3 is in force, as of the last drawn frame
+    int32_t fpsTimeBase;  // ms, elapsed time of the last frame-rate measurement
+    int32_t frameCount;   // frames since fpsTimeBase
+    int32_t fps;          // whole frames per second; 0 until the first measurement
     uint32_t textures[kTextureSlots];
     ObstaculoList* obstaculoList;
     AgenteList* agenteList;

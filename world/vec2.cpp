@@ -2,7 +2,7 @@
 
 #include <new>
 
-constexpr float kPi = 3.1415927f;          // single precision, as the angles are computed
+constexpr float kPi = 3.1415927f;              // single precision, as the angles are computed
 constexpr float kDegreesPerHalfTurn = 180.0f;  // degrees
 
 // The arctangent in double, rounded to float. The single-precision arctangents of the desktop's

@@ -20,7 +20,8 @@
 
 namespace {
 
-bool failAllocations = false;  // makes the records' nothrow allocations fail, as on exhausted memory
+bool failAllocations =
+    false;  // makes the records' nothrow allocations fail, as on exhausted memory
 
 }  // namespace
 
@@ -102,8 +103,8 @@ std::string DescribeScene() {
     std::ostringstream out;
     out << std::hexfloat;
     out << "mode " << scene.mode << ", goal " << scene.goalX << ", " << scene.goalY << "\n";
-    out << "obstacle editor " << int{scene.placingObstaculo} << " " << scene.obstaculoCornerSet << " "
-        << scene.obstaculoCorners << " " << scene.obstaculoPreview << "\n";
+    out << "obstacle editor " << int{scene.placingObstaculo} << " " << scene.obstaculoCornerSet
+        << " " << scene.obstaculoCorners << " " << scene.obstaculoPreview << "\n";
     out << "selection editor " << int{scene.selecting} << " " << scene.selectionCornerSet << " "
         << scene.selectionCorners << " " << scene.selectionPreview << "\n";
     out << scene.agenteList->count << " agents\n";
@@ -353,7 +354,8 @@ TEST_P(EditorTest, ToolbarPressClosesAnOpenRectangleEvenOnTheCurrentModesButton)
     const struct {
         Input button;
         int16_t mode;
-    } presses[] = {{kAgenteButton, MODE_AGENTE}, {kObstaculoButton, MODE_OBSTACULO}, {kRunButton, MODE_RUN}};
+    } presses[] = {
+        {kAgenteButton, MODE_AGENTE}, {kObstaculoButton, MODE_OBSTACULO}, {kRunButton, MODE_RUN}};
     for (const auto& p : presses) {
         ResetScene();
         Play({e.modeButton, Left(100, 100), p.button});
@@ -430,7 +432,7 @@ TEST_F(MouseTest, OnExhaustedMemoryTheSecondClickPlacesNoObstacle) {
 
 // Agents at world (-1, -1), (0, 0), (1, 1) and (0.5, -0.5), then run mode.
 const std::vector<Input> kFourAgentsThenRun = {Left(160, 480), Left(320, 320), Left(480, 160),
-                                              Left(400, 400), kRunButton};
+                                               Left(400, 400), kRunButton};
 
 struct BoxCase {
     const char* name;
@@ -451,17 +453,16 @@ TEST_P(SelectionBoxTest, SelectsTheAgentsInsideAndDeselectsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, SelectionBoxTest,
-    ::testing::Values(
-        BoxCase{"TopLeftToBottomRight", Left(150, 150), Left(330, 490), "1100"},
-        BoxCase{"BottomRightToTopLeft", Left(330, 490), Left(150, 150), "1100"},
-        BoxCase{"BottomLeftToTopRight", Left(150, 490), Left(330, 150), "1100"},
-        BoxCase{"TopRightToBottomLeft", Left(330, 150), Left(150, 490), "1100"},
-        BoxCase{"AgentsOnCornerAndEdge", Left(160, 160), Left(320, 480), "1100"},
-        BoxCase{"AgentOnCornerAndOneInside", Left(480, 480), Left(320, 320), "0101"},
-        BoxCase{"OnePixelShortOfAnAgent", Left(161, 160), Left(320, 480), "0100"},
-        BoxCase{"OnePointOnAnAgent", Left(320, 320), Left(320, 320), "0100"},
-        BoxCase{"OnePointOnNoAgent", Left(10, 10), Left(10, 10), "0000"},
-        BoxCase{"WholeWindowAboveTheToolbar", Left(0, 0), Left(639, 575), "1111"}),
+    ::testing::Values(BoxCase{"TopLeftToBottomRight", Left(150, 150), Left(330, 490), "1100"},
+                      BoxCase{"BottomRightToTopLeft", Left(330, 490), Left(150, 150), "1100"},
+                      BoxCase{"BottomLeftToTopRight", Left(150, 490), Left(330, 150), "1100"},
+                      BoxCase{"TopRightToBottomLeft", Left(330, 150), Left(150, 490), "1100"},
+                      BoxCase{"AgentsOnCornerAndEdge", Left(160, 160), Left(320, 480), "1100"},
+                      BoxCase{"AgentOnCornerAndOneInside", Left(480, 480), Left(320, 320), "0101"},
+                      BoxCase{"OnePixelShortOfAnAgent", Left(161, 160), Left(320, 480), "0100"},
+                      BoxCase{"OnePointOnAnAgent", Left(320, 320), Left(320, 320), "0100"},
+                      BoxCase{"OnePointOnNoAgent", Left(10, 10), Left(10, 10), "0000"},
+                      BoxCase{"WholeWindowAboveTheToolbar", Left(0, 0), Left(639, 575), "1111"}),
     RowName());
 
 TEST_F(MouseTest, ANewBoxReplacesThePreviousSelection) {
@@ -479,7 +480,8 @@ TEST_F(MouseTest, NotANumberInTheAgentOrTheBoxDeselects) {
     SelectInRect(-1, 1, -1, 1);
     EXPECT_EQ(Selection(), "100");
 
-    const float boxes[][4] = {{kNaN, 1, -1, 1}, {-1, kNaN, -1, 1}, {-1, 1, kNaN, 1}, {-1, 1, -1, kNaN}};
+    const float boxes[][4] = {
+        {kNaN, 1, -1, 1}, {-1, kNaN, -1, 1}, {-1, 1, kNaN, 1}, {-1, 1, -1, kNaN}};
     for (const auto& b : boxes) {
         SelectInRect(-1, 1, -1, 1);
         SelectInRect(b[0], b[1], b[2], b[3]);
@@ -581,10 +583,12 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, IgnoredInputTest,
     ::testing::Values(
         IgnoredCase{"RightPressInModeOne", kAgenteMode, Right(300, 300)},
-        IgnoredCase{"RightPressOnTheBandInModeOne", kAgenteMode, Right(kRunButton.px, kRunButton.py)},
+        IgnoredCase{"RightPressOnTheBandInModeOne", kAgenteMode,
+                    Right(kRunButton.px, kRunButton.py)},
         IgnoredCase{"RightPressInModeTwoWithNothingOpen", kObstaculoIdle, Right(300, 300)},
         IgnoredCase{"LeftReleaseInModeOne", kAgenteMode, Up(kButtonLeft, 300, 300)},
-        IgnoredCase{"LeftReleaseOnTheBand", kAgenteMode, Up(kButtonLeft, kRunButton.px, kRunButton.py)},
+        IgnoredCase{"LeftReleaseOnTheBand", kAgenteMode,
+                    Up(kButtonLeft, kRunButton.px, kRunButton.py)},
         IgnoredCase{"LeftReleaseWhilePlacing", kPlacingObstaculo, Up(kButtonLeft, 300, 300)},
         IgnoredCase{"RightReleaseWhilePlacing", kPlacingObstaculo, Up(kButtonRight, 300, 300)},
         IgnoredCase{"LeftReleaseWhileSelecting", kSelecting, Up(kButtonLeft, 300, 300)},

@@ -32,7 +32,10 @@ struct ModeCase {
 TEST_F(MouseEditingTest, ToolbarPressLightsTheButtonOfTheNewMode) {
     // The band's corners and the border columns 288 and 350, written out: they belong to the
     // later button.
-    const ModeCase presses[] = {{288, 600, 2}, {350, 600, 3}, {228, 580, 1}, {410, 639, 3},
+    const ModeCase presses[] = {{288, 600, 2},
+                                {350, 600, 3},
+                                {228, 580, 1},
+                                {410, 639, 3},
                                 {kObstaculoButtonX, kButtonY, 2}};
     for (const ModeCase& c : presses) {
         session->Click(kLeftButton, c.px, c.py);
@@ -85,7 +88,7 @@ TEST_F(MouseEditingTest, ObstaclePreviewFollowsThePointerAndTheObstacleComesWith
         [&](const Picture& p) { return SlotAtWorld(p, -1.0625, 1.53) == kSlotObstaculo; });
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(SlotAtWorld(*placed, -1.25, 1.25), kSlotEditingBackground);  // no preview any more
-    EXPECT_EQ(SlotAtWorld(*placed, -0.6, 1.53), kSlotEditingBackground);   // nothing past the corner
+    EXPECT_EQ(SlotAtWorld(*placed, -0.6, 1.53), kSlotEditingBackground);  // nothing past the corner
 }
 
 TEST_F(MouseEditingTest, SelectionOutlineShowsAndFollowsThePointerWhileTheBoxIsOpen) {

@@ -14,9 +14,8 @@ using RendererTest = e2e::ProgramTest;
 using namespace e2e::input;
 
 TEST_F(RendererTest, EmptySceneShowsGridGoalAndToolbarWithFirstButtonLit) {
-    const auto picture = session->WaitForPicture([&](const Picture& p) {
-        return SlotAtWorld(p, 0, 0) == kSlotGoal;
-    });
+    const auto picture = session->WaitForPicture(
+        [&](const Picture& p) { return SlotAtWorld(p, 0, 0) == kSlotGoal; });
     ASSERT_TRUE(picture.has_value());
     const Picture& p = *picture;
     // The background fills the view, corners included.
@@ -78,7 +77,8 @@ class TwoStandingAgentsTest : public e2e::ProgramTest {
 
 TEST_F(TwoStandingAgentsTest, RunModeShowsTheGroundAndStandingSpritesHighlightedOnlyWhenSelected) {
     const auto shown = session->WaitForPicture([&](const Picture& p) {
-        return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground && SlotAtWorld(p, kAx, kAy) == kSlotStanding &&
+        return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground &&
+               SlotAtWorld(p, kAx, kAy) == kSlotStanding &&
                SlotAtWorld(p, kBx, kBy) == kSlotStanding && Highlighted(p, kBx, kBy);
     });
     ASSERT_TRUE(shown.has_value());
@@ -114,7 +114,8 @@ TEST_F(TwoStandingAgentsTest, ObstacleCoversTheAgentBeneathIt) {
     session->Click(kLeftButton, kObstaculoButtonX, kButtonY);
     session->Click(kLeftButton, 140, 460);
     session->Click(kLeftButton, 180, 500);
-    const auto shown = session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == kSlotObstaculo; });
+    const auto shown = session->WaitForPicture(
+        [&](const Picture& p) { return SlotAtWorld(p, kAx, kAy) == kSlotObstaculo; });
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(SlotAtWorld(*shown, kBx, kBy), kSlotStanding);
 }
@@ -132,7 +133,8 @@ class HeldFramesTest : public e2e::ProgramTest {
     // The first picture with the given button (1 to 3) lit, or none.
     std::optional<Picture> FirstWithButtonLit(int button) {
         return session->WaitForPicture([&](const Picture& p) {
-            return SlotAtWorld(p, kButtonCentreX[button - 1], kButtonCentreY) == ButtonSlot(button, 1);
+            return SlotAtWorld(p, kButtonCentreX[button - 1], kButtonCentreY) ==
+                   ButtonSlot(button, 1);
         });
     }
 };
@@ -141,14 +143,18 @@ TEST_F(HeldFramesTest, BackgroundFollowsAModeChangeOneFrameLate) {
     session->Click(kLeftButton, kRunButtonX, kButtonY);
     const auto entering = FirstWithButtonLit(3);
     ASSERT_TRUE(entering.has_value());
-    EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), kSlotEditingBackground) << "the first run-mode frame shows the editing grid";
-    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground; }));
+    EXPECT_EQ(SlotAtWorld(*entering, 0, 1.5), kSlotEditingBackground)
+        << "the first run-mode frame shows the editing grid";
+    EXPECT_TRUE(session->WaitForPicture(
+        [&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotRunningBackground; }));
 
     session->Click(kLeftButton, kAgenteButtonX, kButtonY);
     const auto leaving = FirstWithButtonLit(1);
     ASSERT_TRUE(leaving.has_value());
-    EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), kSlotRunningBackground) << "the first editing frame still shows the ground";
-    EXPECT_TRUE(session->WaitForPicture([&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotEditingBackground; }));
+    EXPECT_EQ(SlotAtWorld(*leaving, 0, 1.5), kSlotRunningBackground)
+        << "the first editing frame still shows the ground";
+    EXPECT_TRUE(session->WaitForPicture(
+        [&](const Picture& p) { return SlotAtWorld(p, 0, 1.5) == kSlotEditingBackground; }));
 }
 
 }  // namespace

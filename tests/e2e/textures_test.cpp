@@ -26,7 +26,8 @@ std::vector<std::string> MarkerEnvironment(const std::string& marker) {
 // The program started in `dir` on a private display, leaving a mark at its first frame.
 struct MarkedRun {
     explicit MarkedRun(const std::string& dir)
-        : marker(dir + "/first-frame"), program(e2e::ProgramPath(), dir, x.display, MarkerEnvironment(marker)) {}
+        : marker(dir + "/first-frame"),
+          program(e2e::ProgramPath(), dir, x.display, MarkerEnvironment(marker)) {}
     bool FrameShown() const { return fs::exists(marker); }
 
     e2e::XServer x;
@@ -36,7 +37,8 @@ struct MarkedRun {
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 fs::path SlotFile(const std::string& dir, int slot) { return fs::path(dir) / kTexturePaths[slot]; }
@@ -54,7 +56,8 @@ void SlotMissing(const std::string& dir) {
 // An 8-bit grey image: a depth the reader does not decode.
 void GoalOfDepth8(const std::string& dir) {
     e2e::WriteSlotColourImages(dir);
-    WriteFile(SlotFile(dir, kSlotGoal), {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 0x80});
+    WriteFile(SlotFile(dir, kSlotGoal),
+              {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 0x80});
 }
 
 // Run-length pixels of 16 bits, which the reader refuses like any depth it cannot decode.
@@ -72,7 +75,7 @@ void GoalEmpty(const std::string& dir) {
 struct StartCase {
     const char* name;
     void (*prepare)(const std::string& dir);
-    bool starts;         // keeps running and shows frames; otherwise ends with status 0 and shows none
+    bool starts;  // keeps running and shows frames; otherwise ends with status 0 and shows none
     const char* output;  // everything written to standard output
 };
 
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"AllPresent", AllImages, true, ""},
                       StartCase{"GoalMissing", SlotMissing<kSlotGoal>, false, kUnableToLoad},
                       StartCase{"FirstMissing", SlotMissing<kSlotStanding>, false, kUnableToLoad},
-                      StartCase{"LastMissing", SlotMissing<kSlotSelectionBox>, false, kUnableToLoad},
+                      StartCase{"LastMissing", SlotMissing<kSlotSelectionBox>, false,
+                                kUnableToLoad},
                       StartCase{"NoImagensFolder", NoImagensFolder, false, kUnableToLoad},
                       StartCase{"GoalOfDepth8", GoalOfDepth8, false, ""},
                       StartCase{"GoalEmpty", GoalEmpty, false, ""},

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uintmax_t kGifLimit = 5 * 1024 * 1024;  // bytes
-constexpr int kGifSide = 480;                       // pixels
+constexpr int kGifSide = 480;                     // pixels
 // The tour waits 9 s in its script and captures about 40 frames: on a busy machine it takes
 // longer than a helper command may.
 constexpr e2e::Millis kTourDeadline{100000};
@@ -30,7 +30,8 @@ int ChangedAround(const e2e::Picture& a, const e2e::Picture& b, int cx, int cy) 
 TEST(TourTest, LeavesScreenshotsAndAGifOfAgentsThatWalkedAway) {
     e2e::TempDir out;
     const std::string script = e2e::SourceDir() + "/tools/tour/tour.txt";
-    const e2e::CommandResult run = e2e::RunCommand({CORVANE_TOUR, script, out.path}, "", kTourDeadline);
+    const e2e::CommandResult run =
+        e2e::RunCommand({CORVANE_TOUR, script, out.path}, "", kTourDeadline);
     ASSERT_EQ(run.status, 0) << run.out;
 
     const char* shots[] = {"1-agents", "2-obstacles", "3-walking", "4-arrived", "5-split", "6-end"};
@@ -56,7 +57,8 @@ TEST(TourTest, LeavesScreenshotsAndAGifOfAgentsThatWalkedAway) {
     const e2e::Picture arrived = e2e::ReadPicture(out.path + "/4-arrived.png");
     ASSERT_EQ(placed.width, arrived.width);
     const int group[][2] = {{92, 452}, {130, 430}, {168, 462}, {110, 492}, {150, 510}, {196, 424}};
-    for (const auto& at : group) EXPECT_GT(ChangedAround(placed, arrived, at[0], at[1]), 100) << at[0] << "," << at[1];
+    for (const auto& at : group)
+        EXPECT_GT(ChangedAround(placed, arrived, at[0], at[1]), 100) << at[0] << "," << at[1];
 }
 
 }  // namespace

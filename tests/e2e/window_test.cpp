@@ -50,7 +50,8 @@ TEST_F(WindowTest, F3PrintsPointerInPixelsAndWorldAndTheFrameRate) {
     const std::string lines = out.substr(start);
     const std::string expected = "PIXELS: x 160,y 480\nRELATIVO: x -1.000000,y -1.000000\nFPS: ";
     ASSERT_EQ(lines.substr(0, expected.size()), expected);
-    const std::string fps = lines.substr(expected.size(), lines.find('\n', expected.size()) - expected.size());
+    const std::string fps =
+        lines.substr(expected.size(), lines.find('\n', expected.size()) - expected.size());
     ASSERT_FALSE(fps.empty());
     EXPECT_EQ(fps.find_first_not_of("0123456789"), std::string::npos) << fps;
 }

@@ -31,7 +31,8 @@ Bytes PixelsOf(const TgaImage* image) {
 // Decodes every file of a folder of the fuzzer's inputs; returns how many there were.
 size_t ReplayFolder(const std::string& folder) {
     size_t files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(CORVANE_SOURCE_DIR) / folder)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(CORVANE_SOURCE_DIR) / folder)) {
         if (!entry.is_regular_file()) continue;
         ++files;
         SCOPED_TRACE(entry.path().filename().string());

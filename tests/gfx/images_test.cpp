@@ -26,11 +26,14 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<TgaImage, ImageDeleter>;
 
-Image LoadSlot(int slot) { return Image(LoadTGA((std::string(CORVANE_SOURCE_DIR) + "/" + kTexturePaths[slot]).c_str())); }
+Image LoadSlot(int slot) {
+    return Image(LoadTGA((std::string(CORVANE_SOURCE_DIR) + "/" + kTexturePaths[slot]).c_str()));
+}
 
 const uint8_t* Texel(const TgaImage& image, int x, int y) {
-    return image.pixels + (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
-                              static_cast<size_t>(image.bytesPerPixel);
+    return image.pixels +
+           (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(image.bytesPerPixel);
 }
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -44,7 +47,8 @@ double MedianLuma(const TgaImage& image) {
             const uint8_t* t = Texel(image, x, y);
             luma.push_back(0.299 * t[0] + 0.587 * t[1] + 0.114 * t[2]);
         }
-    std::nth_element(luma.begin(), luma.begin() + static_cast<std::ptrdiff_t>(luma.size() / 2), luma.end());
+    std::nth_element(luma.begin(), luma.begin() + static_cast<std::ptrdiff_t>(luma.size() / 2),
+                     luma.end());
     return luma[luma.size() / 2];
 }
 
@@ -80,8 +84,8 @@ TEST_P(ClearEdgedImageTest, IsClearAlongItsEdgesAndDrawnWithin) {
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             const uint8_t alpha = Texel(*image, x, y)[3];
-            const bool edge = x < kClearBorder || y < kClearBorder || x >= image->width - kClearBorder ||
-                              y >= image->height - kClearBorder;
+            const bool edge = x < kClearBorder || y < kClearBorder ||
+                              x >= image->width - kClearBorder || y >= image->height - kClearBorder;
             if (edge && alpha != 0) ++coveredEdge;
             if (alpha >= 128) ++drawn;
         }
@@ -91,14 +95,16 @@ TEST_P(ClearEdgedImageTest, IsClearAlongItsEdgesAndDrawnWithin) {
 }
 
 // The eleven sprites, the goal marker and the highlight.
-INSTANTIATE_TEST_SUITE_P(Sprites, ClearEdgedImageTest, ::testing::Range(kSlotStanding, kSlotWalkingEnd));
+INSTANTIATE_TEST_SUITE_P(Sprites, ClearEdgedImageTest,
+                         ::testing::Range(kSlotStanding, kSlotWalkingEnd));
 INSTANTIATE_TEST_SUITE_P(Marks, ClearEdgedImageTest, ::testing::Values(kSlotGoal, kSlotHighlight));
 
 TEST(ImagesTest, WalkingImagesDifferFromStandingAndFromEachOther) {
     std::vector<Image> images;
     for (int slot = kSlotStanding; slot < kSlotWalkingEnd; ++slot) images.push_back(LoadSlot(slot));
     for (const Image& image : images) ASSERT_NE(image, nullptr);
-    const size_t bytes = static_cast<size_t>(images[0]->width * images[0]->height * images[0]->bytesPerPixel);
+    const size_t bytes =
+        static_cast<size_t>(images[0]->width * images[0]->height * images[0]->bytesPerPixel);
     for (size_t i = 1; i < images.size(); ++i) {
         ASSERT_EQ(images[i]->width, images[0]->width);
         ASSERT_EQ(images[i]->height, images[0]->height);

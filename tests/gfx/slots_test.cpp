@@ -30,17 +30,16 @@ TEST_P(SpriteSlotTest, WalksOnlyWhileRunningAndMoving) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpriteSlotTest,
-    ::testing::Values(SpriteCase{"WalkingFrame7", 7.9f, 1, 1, 7},
-                      SpriteCase{"WalkingFrame1", 1.0f, 1, 1, 1},
-                      SpriteCase{"WalkingFrame10", 10.99f, 1, 1, 10},
-                      SpriteCase{"StillWhileRunning", 7.9f, 0, 1, 0},
-                      SpriteCase{"MovingWhileEditing", 7.9f, 1, 0, 0},
-                      SpriteCase{"StillWhileEditing", 7.9f, 0, 0, 0},
-                      // Frames the animation never produces still name an existing image.
-                      SpriteCase{"FrameEleven", 11.0f, 1, 1, 0},
-                      SpriteCase{"NegativeFrame", -3.0f, 1, 1, 0},
-                      SpriteCase{"FrameNotANumber", std::numeric_limits<float>::quiet_NaN(), 1, 1, 0},
-                      SpriteCase{"InfiniteFrame", std::numeric_limits<float>::infinity(), 1, 1, 0}),
+    ::testing::Values(
+        SpriteCase{"WalkingFrame7", 7.9f, 1, 1, 7}, SpriteCase{"WalkingFrame1", 1.0f, 1, 1, 1},
+        SpriteCase{"WalkingFrame10", 10.99f, 1, 1, 10},
+        SpriteCase{"StillWhileRunning", 7.9f, 0, 1, 0},
+        SpriteCase{"MovingWhileEditing", 7.9f, 1, 0, 0},
+        SpriteCase{"StillWhileEditing", 7.9f, 0, 0, 0},
+        // Frames the animation never produces still name an existing image.
+        SpriteCase{"FrameEleven", 11.0f, 1, 1, 0}, SpriteCase{"NegativeFrame", -3.0f, 1, 1, 0},
+        SpriteCase{"FrameNotANumber", std::numeric_limits<float>::quiet_NaN(), 1, 1, 0},
+        SpriteCase{"InfiniteFrame", std::numeric_limits<float>::infinity(), 1, 1, 0}),
     RowName());
 
 TEST(ButtonSlotTest, LitImageStandsBeforeTheUnlitOne) {

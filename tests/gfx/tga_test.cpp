@@ -45,11 +45,26 @@ Bytes Repeat(const Bytes& part, int times) {
 }
 
 // An 18-byte header with no image ID and no colour map, followed by `body`.
-Bytes Tga(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth, const Bytes& body = {}) {
-    const Bytes header = {0, 0, imageType, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                          static_cast<uint8_t>(width & 0xFF), static_cast<uint8_t>(width >> 8),
-                          static_cast<uint8_t>(height & 0xFF), static_cast<uint8_t>(height >> 8),
-                          depth, 0};
+Bytes Tga(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth,
+          const Bytes& body = {}) {
+    const Bytes header = {0,
+                          0,
+                          imageType,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          static_cast<uint8_t>(width & 0xFF),
+                          static_cast<uint8_t>(width >> 8),
+                          static_cast<uint8_t>(height & 0xFF),
+                          static_cast<uint8_t>(height >> 8),
+                          depth,
+                          0};
     return header + body;
 }
 
@@ -83,7 +98,9 @@ std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out <<
 
 using ImagePtr = std::unique_ptr<TgaImage, decltype(&FreeTGA)>;
 
-ImagePtr Decode(const Bytes& file) { return ImagePtr(DecodeTGA(file.data(), file.size()), &FreeTGA); }
+ImagePtr Decode(const Bytes& file) {
+    return ImagePtr(DecodeTGA(file.data(), file.size()), &FreeTGA);
+}
 
 Bytes PixelsOf(const TgaImage& image) {
     const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
@@ -114,7 +131,6 @@ TEST_P(DecodeTest, GivesTheExpectedImageOrNone) {
     ExpectImage(image.get(), GetParam().expected);
 }
 
-
 // Three distinct file pixels (blue, green, red) and the same decoded (red, green, blue).
 const Bytes kFileA = {0x10, 0x20, 0x30};
 const Bytes kA = {0x30, 0x20, 0x10};
@@ -126,12 +142,14 @@ const Bytes kC = {0x90, 0x80, 0x70};
 // 128 different file pixels, and the same decoded.
 Bytes RampFilePixels() {
     Bytes all;
-    for (int i = 0; i < 128; ++i) all.insert(all.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1), 0xEE});
+    for (int i = 0; i < 128; ++i)
+        all.insert(all.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1), 0xEE});
     return all;
 }
 Bytes RampPixels() {
     Bytes all;
-    for (int i = 0; i < 128; ++i) all.insert(all.end(), {0xEE, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)});
+    for (int i = 0; i < 128; ++i)
+        all.insert(all.end(), {0xEE, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)});
     return all;
 }
 
@@ -139,7 +157,8 @@ std::vector<DecodeCase> FormatCases() {
     return {
         {"Uncompressed24", Tga(2, 2, 1, 24, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}),
          Decoded{3, 2, 1, {0x30, 0x20, 0x10, 0x60, 0x50, 0x40}}},
-        {"Uncompressed32KeepsAlphaFourth", Tga(2, 2, 1, 32, {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x00}),
+        {"Uncompressed32KeepsAlphaFourth",
+         Tga(2, 2, 1, 32, {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x00}),
          Decoded{4, 2, 1, {0x30, 0x20, 0x10, 0xFF, 0x60, 0x50, 0x40, 0x00}}},
         {"Packed16ChannelsTimesEight",
          Tga(2, 5, 1, 16, {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00}),
@@ -150,19 +169,25 @@ std::vector<DecodeCase> FormatCases() {
          Decoded{3, 129, 1, Repeat(kA, 128) + kB}},
         {"RawHeader00IsOnePixel", Tga(10, 2, 1, 24, Bytes{0x00} + kFileA + Bytes{0x00} + kFileB),
          Decoded{3, 2, 1, kA + kB}},
-        {"RawHeader7FIs128Pixels", Tga(10, 129, 1, 24, Bytes{0x7F} + RampFilePixels() + Bytes{0x80} + kFileB),
+        {"RawHeader7FIs128Pixels",
+         Tga(10, 129, 1, 24, Bytes{0x7F} + RampFilePixels() + Bytes{0x80} + kFileB),
          Decoded{3, 129, 1, RampPixels() + kB}},
-        {"RunThenRaw32", Tga(10, 4, 1, 32, {0x82, 0x10, 0x20, 0x30, 0x40, 0x00, 0x50, 0x60, 0x70, 0x80}),
+        {"RunThenRaw32",
+         Tga(10, 4, 1, 32, {0x82, 0x10, 0x20, 0x30, 0x40, 0x00, 0x50, 0x60, 0x70, 0x80}),
          Decoded{4, 4, 1, Repeat({0x30, 0x20, 0x10, 0x40}, 3) + Bytes{0x70, 0x60, 0x50, 0x80}}},
-        {"RunContinuesIntoTheNextRow", Tga(10, 2, 2, 24, Bytes{0x83} + kFileA), Decoded{3, 2, 2, Repeat(kA, 4)}},
-        {"ImageIdOfFiveIsSkipped", With(Tga(2, 1, 1, 24, Bytes{1, 2, 3, 4, 5} + kFileA), kIdLengthOffset, 5),
+        {"RunContinuesIntoTheNextRow", Tga(10, 2, 2, 24, Bytes{0x83} + kFileA),
+         Decoded{3, 2, 2, Repeat(kA, 4)}},
+        {"ImageIdOfFiveIsSkipped",
+         With(Tga(2, 1, 1, 24, Bytes{1, 2, 3, 4, 5} + kFileA), kIdLengthOffset, 5),
          Decoded{3, 1, 1, kA}},
-        {"RowsOfThreeBytePixelsHaveNoGap", Tga(2, 3, 2, 24, kFileA + kFileB + kFileC + kFileC + kFileB + kFileA),
+        {"RowsOfThreeBytePixelsHaveNoGap",
+         Tga(2, 3, 2, 24, kFileA + kFileB + kFileC + kFileC + kFileB + kFileA),
          Decoded{3, 3, 2, kA + kB + kC + kC + kB + kA}},
         {"TopLeftOriginKeepsTheFileRowOrder",
          With(Tga(2, 1, 3, 24, kFileA + kFileB + kFileC), kDescriptorOffset, kTopLeftOrigin),
          Decoded{3, 1, 3, kA + kB + kC}},
-        {"BytesAfterThePixelsAreIgnored", Tga(2, 1, 1, 24, kFileA + Bytes(26, 0x55)), Decoded{3, 1, 1, kA}},
+        {"BytesAfterThePixelsAreIgnored", Tga(2, 1, 1, 24, kFileA + Bytes(26, 0x55)),
+         Decoded{3, 1, 1, kA}},
     };
 }
 INSTANTIATE_TEST_SUITE_P(Formats, DecodeTest, ::testing::ValuesIn(FormatCases()), RowName());
@@ -191,12 +216,14 @@ std::vector<DecodeCase> UnsupportedDepthCases() {
     };
     for (const int depth : {0, 1, 15, 40, 255})
         for (const int type : {2, 10})
-            cases.push_back({"Type" + std::to_string(type) + "Depth" + std::to_string(depth),
-                             Tga(static_cast<uint8_t>(type), 1, 1, static_cast<uint8_t>(depth), Bytes(8, 0x80)),
-                             std::nullopt});
+            cases.push_back(
+                {"Type" + std::to_string(type) + "Depth" + std::to_string(depth),
+                 Tga(static_cast<uint8_t>(type), 1, 1, static_cast<uint8_t>(depth), Bytes(8, 0x80)),
+                 std::nullopt});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(UnsupportedDepths, DecodeTest, ::testing::ValuesIn(UnsupportedDepthCases()), RowName());
+INSTANTIATE_TEST_SUITE_P(UnsupportedDepths, DecodeTest,
+                         ::testing::ValuesIn(UnsupportedDepthCases()), RowName());
 
 // An image without pixels is an image all the same, with no pixel buffer at all.
 std::vector<DecodeCase> EmptyImageCases() {
@@ -206,22 +233,29 @@ std::vector<DecodeCase> EmptyImageCases() {
         uint8_t depth;
         int bytesPerPixel;
     };
-    const Path paths[] = {{"Uncompressed24", 2, 24, 3}, {"Uncompressed32", 2, 32, 4}, {"Packed16", 2, 16, 3},
-                          {"RunLength24", 10, 24, 3},   {"RunLength32", 10, 32, 4}};
+    const Path paths[] = {{"Uncompressed24", 2, 24, 3},
+                          {"Uncompressed32", 2, 32, 4},
+                          {"Packed16", 2, 16, 3},
+                          {"RunLength24", 10, 24, 3},
+                          {"RunLength32", 10, 32, 4}};
     const int sizes[][2] = {{0, 3}, {3, 0}, {0, 0}};
     std::vector<DecodeCase> cases;
     for (const Path& path : paths)
         for (const auto& size : sizes)
-            cases.push_back({std::string(path.name) + "Width" + std::to_string(size[0]) + "Height" +
-                                 std::to_string(size[1]),
-                             Tga(path.type, static_cast<uint16_t>(size[0]), static_cast<uint16_t>(size[1]),
-                                 path.depth, Bytes{0xFF} + kFileA + kFileB),
-                             Decoded{path.bytesPerPixel, size[0], size[1], {}}});
+            cases.push_back(
+                {std::string(path.name) + "Width" + std::to_string(size[0]) + "Height" +
+                     std::to_string(size[1]),
+                 Tga(path.type, static_cast<uint16_t>(size[0]), static_cast<uint16_t>(size[1]),
+                     path.depth, Bytes{0xFF} + kFileA + kFileB),
+                 Decoded{path.bytesPerPixel, size[0], size[1], {}}});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(EmptyImages, DecodeTest, ::testing::ValuesIn(EmptyImageCases()), RowName());
+INSTANTIATE_TEST_SUITE_P(EmptyImages, DecodeTest, ::testing::ValuesIn(EmptyImageCases()),
+                         RowName());
 
-Bytes Prefix(const Bytes& file, size_t length) { return Bytes(file.begin(), file.begin() + length); }
+Bytes Prefix(const Bytes& file, size_t length) {
+    return Bytes(file.begin(), file.begin() + length);
+}
 
 // Pixels the file does not hold: zero bytes for uncompressed files; for run-length and 16-bit
 // files copies of the last pixel read, black before the first.
@@ -240,16 +274,20 @@ std::vector<DecodeCase> TruncatedCases() {
         {"ImageIdOf255InAShortFile", With(Tga(2, 2, 1, 24, kFileA + kFileB), kIdLengthOffset, 255),
          Decoded{3, 2, 1, Bytes(6, 0)}},
         {"Packed16WithoutPixels", Tga(2, 2, 1, 16), Decoded{3, 2, 1, Bytes(6, 0)}},
-        {"Packed16RepeatsTheLastPixel", Tga(2, 3, 1, 16, {0x1F, 0x00}), Decoded{3, 3, 1, Repeat({0, 0, 248}, 3)}},
+        {"Packed16RepeatsTheLastPixel", Tga(2, 3, 1, 16, {0x1F, 0x00}),
+         Decoded{3, 3, 1, Repeat({0, 0, 248}, 3)}},
         // Only the low byte of the cut value arrives; the high byte stays that of the pixel before.
-        {"Packed16EndsInsideAValue", Tga(2, 2, 1, 16, {0x00, 0x7C, 0x1F}), Decoded{3, 2, 1, {248, 0, 0, 248, 0, 248}}},
+        {"Packed16EndsInsideAValue", Tga(2, 2, 1, 16, {0x00, 0x7C, 0x1F}),
+         Decoded{3, 2, 1, {248, 0, 0, 248, 0, 248}}},
         {"RunLengthWithoutPixelsIsBlack", Tga(10, 3, 1, 32), Decoded{4, 3, 1, Bytes(12, 0)}},
-        {"RunLengthRepeatsTheLastPixel", Tga(10, 4, 1, 24, Bytes{0x80} + kFileA), Decoded{3, 4, 1, Repeat(kA, 4)}},
+        {"RunLengthRepeatsTheLastPixel", Tga(10, 4, 1, 24, Bytes{0x80} + kFileA),
+         Decoded{3, 4, 1, Repeat(kA, 4)}},
         {"RunLengthEndsAfterAPacketHeader", Tga(10, 3, 1, 24, Bytes{0x00} + kFileA + Bytes{0x85}),
          Decoded{3, 3, 1, Repeat(kA, 3)}},
         {"RunLengthEndsInsideAPixel", Tga(10, 2, 1, 24, Bytes{0x80} + kFileA + Bytes{0x00, 0x40}),
          Decoded{3, 2, 1, kA + Bytes{0x30, 0x20, 0x40}}},
-        {"RunLengthImageIdOf255InAShortFile", With(Tga(10, 2, 1, 24, Bytes{0x81} + kFileA), kIdLengthOffset, 255),
+        {"RunLengthImageIdOf255InAShortFile",
+         With(Tga(10, 2, 1, 24, Bytes{0x81} + kFileA), kIdLengthOffset, 255),
          Decoded{3, 2, 1, Bytes(6, 0)}},
     };
 }
@@ -258,34 +296,43 @@ INSTANTIATE_TEST_SUITE_P(Truncated, DecodeTest, ::testing::ValuesIn(TruncatedCas
 // A packet that would carry the image past its last pixel stores only what fits.
 std::vector<DecodeCase> OverlongPacketCases() {
     return {
-        {"RunPastTheLastPixel", Tga(10, 2, 1, 24, Bytes{0x83} + kFileA), Decoded{3, 2, 1, Repeat(kA, 2)}},
-        {"RunOf128IntoOnePixel", Tga(10, 1, 1, 32, {0xFF, 1, 2, 3, 4}), Decoded{4, 1, 1, {3, 2, 1, 4}}},
+        {"RunPastTheLastPixel", Tga(10, 2, 1, 24, Bytes{0x83} + kFileA),
+         Decoded{3, 2, 1, Repeat(kA, 2)}},
+        {"RunOf128IntoOnePixel", Tga(10, 1, 1, 32, {0xFF, 1, 2, 3, 4}),
+         Decoded{4, 1, 1, {3, 2, 1, 4}}},
         {"RawPastTheLastPixel", Tga(10, 2, 1, 24, Bytes{0x03} + kFileA + kFileB + kFileC + kFileC),
          Decoded{3, 2, 1, kA + kB}},
-        {"SecondPacketPastTheLastPixel", Tga(10, 3, 1, 24, Bytes{0x81} + kFileA + Bytes{0x7F} + RampFilePixels()),
+        {"SecondPacketPastTheLastPixel",
+         Tga(10, 3, 1, 24, Bytes{0x81} + kFileA + Bytes{0x7F} + RampFilePixels()),
          Decoded{3, 3, 1, kA + kA + Bytes{0xEE, 0x01, 0x00}}},
         {"RawPacketPastTheLastPixelAndTheFile", Tga(10, 2, 1, 32, {0x7F, 1, 2, 3, 4, 5, 6}),
          Decoded{4, 2, 1, {3, 2, 1, 4, 3, 6, 5, 4}}},
     };
 }
-INSTANTIATE_TEST_SUITE_P(OverlongPackets, DecodeTest, ::testing::ValuesIn(OverlongPacketCases()), RowName());
+INSTANTIATE_TEST_SUITE_P(OverlongPackets, DecodeTest, ::testing::ValuesIn(OverlongPacketCases()),
+                         RowName());
 
 // A colour map in front of true-colour pixels is skipped by its declared size: entries times
 // the entry's bits rounded up to whole bytes. Without colour map type 1 its fields mean nothing.
 std::vector<DecodeCase> ColourMapCases() {
     const Bytes map = Bytes(12, 0xCC);
     return {
-        {"TwoEntriesOf24Bits", WithColourMap(Tga(2, 1, 1, 24, Prefix(map, 6) + kFileA), 2, 24), Decoded{3, 1, 1, kA}},
+        {"TwoEntriesOf24Bits", WithColourMap(Tga(2, 1, 1, 24, Prefix(map, 6) + kFileA), 2, 24),
+         Decoded{3, 1, 1, kA}},
         {"ThreeEntriesOf15Bits", WithColourMap(Tga(2, 1, 1, 24, Prefix(map, 6) + kFileA), 3, 15),
          Decoded{3, 1, 1, kA}},
-        {"OneEntryOf32BitsBeforeRuns", WithColourMap(Tga(10, 2, 1, 24, Prefix(map, 4) + Bytes{0x81} + kFileA), 1, 32),
+        {"OneEntryOf32BitsBeforeRuns",
+         WithColourMap(Tga(10, 2, 1, 24, Prefix(map, 4) + Bytes{0x81} + kFileA), 1, 32),
          Decoded{3, 2, 1, Repeat(kA, 2)}},
         {"AfterTheImageId",
-         With(WithColourMap(Tga(2, 1, 1, 24, Bytes{9, 9} + Prefix(map, 3) + kFileA), 1, 24), kIdLengthOffset, 2),
+         With(WithColourMap(Tga(2, 1, 1, 24, Bytes{9, 9} + Prefix(map, 3) + kFileA), 1, 24),
+              kIdLengthOffset, 2),
          Decoded{3, 1, 1, kA}},
         {"OfNoEntries", WithColourMap(Tga(2, 1, 1, 24, kFileA), 0, 24), Decoded{3, 1, 1, kA}},
-        {"LongerThanTheFile", WithColourMap(Tga(2, 1, 1, 24, map + kFileA), 65535, 255), Decoded{3, 1, 1, {0, 0, 0}}},
-        {"FieldsWithoutAMapAreIgnored", With(WithColourMap(Tga(2, 1, 1, 24, kFileA), 2, 24), kColourMapTypeOffset, 0),
+        {"LongerThanTheFile", WithColourMap(Tga(2, 1, 1, 24, map + kFileA), 65535, 255),
+         Decoded{3, 1, 1, {0, 0, 0}}},
+        {"FieldsWithoutAMapAreIgnored",
+         With(WithColourMap(Tga(2, 1, 1, 24, kFileA), 2, 24), kColourMapTypeOffset, 0),
          Decoded{3, 1, 1, kA}},
     };
 }
@@ -354,7 +401,8 @@ int DecodeUnderAddressCap(const Bytes& file) {
         if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
         std::fclose(statm);
     }
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kHeadroom;
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kHeadroom;
     const rlimit cap{limit, limit};
     if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) return 2;
     TgaImage* image = DecodeTGA(file.data(), file.size());
@@ -427,7 +475,8 @@ TEST_P(LoadTest, ReadsTheFileOrSaysWhy) {
     const std::string path = folder.path + "/image.tga";
     if (c.file) {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(c.file->data()), static_cast<std::streamsize>(c.file->size()));
+        out.write(reinterpret_cast<const char*>(c.file->data()),
+                  static_cast<std::streamsize>(c.file->size()));
         ASSERT_TRUE(out.good());
     }
     CapturedStdout captured;
@@ -439,8 +488,11 @@ TEST_P(LoadTest, ReadsTheFileOrSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadTest,
     ::testing::Values(
-        LoadCase{"RunLength32", Tga(10, 4, 1, 32, {0x82, 0x10, 0x20, 0x30, 0x40, 0x00, 0x50, 0x60, 0x70, 0x80}),
-                 Decoded{4, 4, 1, Repeat({0x30, 0x20, 0x10, 0x40}, 3) + Bytes{0x70, 0x60, 0x50, 0x80}}, ""},
+        LoadCase{
+            "RunLength32",
+            Tga(10, 4, 1, 32, {0x82, 0x10, 0x20, 0x30, 0x40, 0x00, 0x50, 0x60, 0x70, 0x80}),
+            Decoded{4, 4, 1, Repeat({0x30, 0x20, 0x10, 0x40}, 3) + Bytes{0x70, 0x60, 0x50, 0x80}},
+            ""},
         // Larger than one read of the file, so the pieces must join up.
         LoadCase{"LargerThanOneRead", Tga(2, 256, 128, 24, Repeat(kFileB, 256 * 128)),
                  Decoded{3, 256, 128, Repeat(kB, 256 * 128)}, ""},

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 class AnimateSceneTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { ResetScene(); }
     void TearDown() override { ResetScene(); }
     Agente* Add(float frame) {
@@ -87,19 +87,18 @@ TEST_P(AnimateFrameTest, AdvancesAndStepsBack) {
     EXPECT_FLOAT_EQ(a->frame, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, AnimateFrameTest,
-    ::testing::Values(FrameCase{"Sixty", 60, 3, 3.2f},
-                      // About 1.1: neither 10.9 nor 0.2 is exact in binary.
-                      FrameCase{"SixtyWraps", 60, 10.9f, 1.0999994f},
-                      FrameCase{"ReachingElevenExactly", 24, 10.5f, 1},
-                      FrameCase{"TwoFromTheTop", 2, 10.99f, 6.99f},
-                      // At 1 the advance of 12 outruns one step back of 10.
-                      FrameCase{"OneFromTheBottom", 1, 1, 3},
-                      FrameCase{"OneFromTheTop", 1, 10.5f, 2.5f},
-                      FrameCase{"OneLandingOnEleven", 1, 9, 1},
-                      FrameCase{"NoRateYet", 0, 4.5f, 4.5f}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Rates, AnimateFrameTest,
+                         ::testing::Values(FrameCase{"Sixty", 60, 3, 3.2f},
+                                           // About 1.1: neither 10.9 nor 0.2 is exact in binary.
+                                           FrameCase{"SixtyWraps", 60, 10.9f, 1.0999994f},
+                                           FrameCase{"ReachingElevenExactly", 24, 10.5f, 1},
+                                           FrameCase{"TwoFromTheTop", 2, 10.99f, 6.99f},
+                                           // At 1 the advance of 12 outruns one step back of 10.
+                                           FrameCase{"OneFromTheBottom", 1, 1, 3},
+                                           FrameCase{"OneFromTheTop", 1, 10.5f, 2.5f},
+                                           FrameCase{"OneLandingOnEleven", 1, 9, 1},
+                                           FrameCase{"NoRateYet", 0, 4.5f, 4.5f}),
+                         RowName());
 
 struct AngleCase {
     const char* name;
@@ -119,12 +118,13 @@ TEST_P(AnimateAngleTest, TurnsTheGoalMarker) {
     EXPECT_FLOAT_EQ(scene.goalAngle, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, AnimateAngleTest,
-    ::testing::Values(AngleCase{"StopsAt359", 230, 358, 359}, AngleCase{"Past359", 230, 359, 1},
-                      AngleCase{"Two", 2, 300, 56}, AngleCase{"One", 1, 200, 71},
-                      AngleCase{"NoRateYet", 0, 123.5f, 123.5f}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Rates, AnimateAngleTest,
+                         ::testing::Values(AngleCase{"StopsAt359", 230, 358, 359},
+                                           AngleCase{"Past359", 230, 359, 1},
+                                           AngleCase{"Two", 2, 300, 56},
+                                           AngleCase{"One", 1, 200, 71},
+                                           AngleCase{"NoRateYet", 0, 123.5f, 123.5f}),
+                         RowName());
 
 TEST_F(AnimateSceneTest, EveryFrameStaysInRangeAtEveryRate) {
     for (int32_t fps : {1, 2, 3, 7, 24, 60, 1000}) {

@@ -31,7 +31,8 @@ constexpr int kFrames = 200;
 // Vectors whose headings are digested: from every 4096th float bit pattern, both signs.
 constexpr uint32_t kHeadingStride = 4096;
 constexpr uint32_t kFiniteFloatPatterns = 0x7f800000;
-const std::string kDigestPath = std::string(CORVANE_SOURCE_DIR) + "/tests/sim/cross_build_digests.txt";
+const std::string kDigestPath =
+    std::string(CORVANE_SOURCE_DIR) + "/tests/sim/cross_build_digests.txt";
 
 // FNV-1a over 32-bit words.
 struct Digest {
@@ -100,13 +101,15 @@ std::map<std::string, uint64_t> ReadDigests() {
 
 void WriteDigests(const std::map<std::string, uint64_t>& digests) {
     std::vector<std::string> lines;
-    for (const auto& [name, value] : digests) lines.push_back(StoredLine("%s %016" PRIx64, name.c_str(), value));
-    const std::string comment = StoredLine("Digests of %d random scenes stepped %d frames, and of headings.", kScenes, kFrames);
+    for (const auto& [name, value] : digests)
+        lines.push_back(StoredLine("%s %016" PRIx64, name.c_str(), value));
+    const std::string comment = StoredLine(
+        "Digests of %d random scenes stepped %d frames, and of headings.", kScenes, kFrames);
     ASSERT_TRUE(WriteStoredRecords(kDigestPath, comment, lines)) << kDigestPath;
 }
 
 class CrossBuildTest : public ::testing::TestWithParam<ScheduleRow> {
-protected:
+   protected:
     void SetUp() override {
         if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
     }

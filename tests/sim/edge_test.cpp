@@ -18,10 +18,10 @@ struct SpanCase {
 
 TEST(SpanTest, BoundsOfThreeCornerCoordinates) {
     const SpanCase cases[] = {
-        {1, 3, 9, 3, 1},     // a and b differ: c is not looked at
-        {3, 1, -9, 3, 1},    //
-        {2, 2, 5, 5, 2},     // a equals b: c decides
-        {5, 5, 2, 5, 2},     //
+        {1, 3, 9, 3, 1},   // a and b differ: c is not looked at
+        {3, 1, -9, 3, 1},  //
+        {2, 2, 5, 5, 2},   // a equals b: c decides
+        {5, 5, 2, 5, 2},   //
         {-1, -1, -1, -1, -1},
     };
     for (const SpanCase& c : cases) {
@@ -76,24 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"BeyondBottomLeft", kUnit, {-0.3f, -0.4f}, kLeft},
         // Width 0.1: the top scan's second sample lands exactly on the top-right corner, before
         // the right scan starts there, and wins the tie.
-        EdgeCase{"TopScanLandsOnTheCorner", Clicked(0, 1, 0.1f, 0), {0.4f, 1.4f},
+        EdgeCase{"TopScanLandsOnTheCorner",
+                 Clicked(0, 1, 0.1f, 0),
+                 {0.4f, 1.4f},
                  EdgeSpan{0, 0.1f, 1, kAxisX}},
         EdgeCase{"InsideNearTheTop", kUnit, {0.5f, 0.85f}, kTop},
         EdgeCase{"InsideNearTheLeft", kUnit, {0.1f, 0.5f}, kLeft},
         // Zero width: the top scan has one sample, and the edge has lo equal to hi.
-        EdgeCase{"ZeroWidthFromAbove", Clicked(0.5f, 0, 0.5f, 1), {0.5f, 1.5f},
+        EdgeCase{"ZeroWidthFromAbove",
+                 Clicked(0.5f, 0, 0.5f, 1),
+                 {0.5f, 1.5f},
                  EdgeSpan{0.5f, 0.5f, 1, kAxisX}},
-        EdgeCase{"ZeroWidthFromTheSide", Clicked(0.5f, 0, 0.5f, 1), {1.5f, 0.5f},
+        EdgeCase{"ZeroWidthFromTheSide",
+                 Clicked(0.5f, 0, 0.5f, 1),
+                 {1.5f, 0.5f},
                  EdgeSpan{0, 1, 0.5f, kAxisY}},
         // Far from the origin, yet where a step of 0.1 still moves the running coordinate.
-        EdgeCase{"FarButWalkable", Clicked(100000, 1, 100001, 0), {100000.5f, 2},
+        EdgeCase{"FarButWalkable",
+                 Clicked(100000, 1, 100001, 0),
+                 {100000.5f, 2},
                  EdgeSpan{100000, 100001, 1, kAxisX}}),
     RowName());
 
 TEST(NearestEdgeTest, TheOrderOfTheClicksDoesNotMatter) {
     const Obstaculo orders[] = {Clicked(0, 0, 1, 1), Clicked(1, 1, 0, 0), Clicked(0, 1, 1, 0),
                                 Clicked(1, 0, 0, 1)};
-    const Vec2 points[] = {{0.5f, 1.5f}, {1.5f, 0.5f},  {0.5f, -0.5f}, {-0.5f, 0.5f},
+    const Vec2 points[] = {{0.5f, 1.5f}, {1.5f, 0.5f},   {0.5f, -0.5f}, {-0.5f, 0.5f},
                            {1.3f, 1.4f}, {-0.3f, -0.4f}, {0.2f, 0.45f}};
     for (const Vec2& point : points) {
         const EdgeSpan first = FindNearestEdge(point, orders[0]);

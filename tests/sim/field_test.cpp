@@ -56,8 +56,8 @@ TEST(RefinedQuotientTest, StaysWithinItsDriftOfTheQuotientOverEveryThirtyFirstFl
     const uint32_t smallestNormal = BitsOf(std::numeric_limits<float>::min());
     for (uint32_t bits = smallestNormal; bits < BitsOf(1e7f); bits += 31) {
         const float d = FromBits(bits);
-        const int64_t apart = UnitsInTheLastPlaceApart(RefinedAgentQuotient(d, 1.0f / d),
-                                                       AgentQuotient(d));
+        const int64_t apart =
+            UnitsInTheLastPlaceApart(RefinedAgentQuotient(d, 1.0f / d), AgentQuotient(d));
         ASSERT_LE(apart, static_cast<int64_t>(kRefinedQuotientDrift)) << d;
         if (apart > widest) widest = apart;
     }
@@ -100,9 +100,16 @@ TEST(RefinedQuotientTest, StaysAboveTheNormalFloatsShortOfTheFarthestDistance) {
 }
 
 TEST(RefinedQuotientTest, DistanceKeysOrderAsTheDistancesDo) {
-    const float distances[] = {0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.5f, 1.0f,
-                               1.5f, 1e4f, std::nextafter(kFarthestRefinedDistance, 0.0f),
-                               kFarthestRefinedDistance, 1e30f,
+    const float distances[] = {0.0f,
+                               std::numeric_limits<float>::denorm_min(),
+                               1e-30f,
+                               0.5f,
+                               1.0f,
+                               1.5f,
+                               1e4f,
+                               std::nextafter(kFarthestRefinedDistance, 0.0f),
+                               kFarthestRefinedDistance,
+                               1e30f,
                                std::numeric_limits<float>::infinity()};
     for (size_t i = 1; i < std::size(distances); ++i) {
         EXPECT_LT(DistanceKey(distances[i - 1]), DistanceKey(distances[i])) << distances[i];

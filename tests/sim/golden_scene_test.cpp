@@ -38,8 +38,10 @@ void BuildGoldenScene() {
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 10; ++col) {
             const float x = -1.8f + 0.08f * static_cast<float>(col);
-            const float y = -1.0f + 0.45f * static_cast<float>(row) + 0.013f * static_cast<float>(col);
-            AddAgente(x, y, 1.6f - 0.05f * static_cast<float>(col), 0.9f - 0.45f * static_cast<float>(row));
+            const float y =
+                -1.0f + 0.45f * static_cast<float>(row) + 0.013f * static_cast<float>(col);
+            AddAgente(x, y, 1.6f - 0.05f * static_cast<float>(col),
+                      0.9f - 0.45f * static_cast<float>(row));
         }
     }
     Agente* last = scene.agenteList->tail;
@@ -79,13 +81,15 @@ std::vector<Position> ReadGolden() {
 
 void WriteGolden(const std::vector<Position>& positions) {
     std::vector<std::string> lines;
-    for (const Position& p : positions) lines.push_back(StoredLine("%d %.9g %.9g", p.frame, p.x, p.y));
-    ASSERT_TRUE(WriteStoredRecords(kGoldenPath, "Golden scene: frame, then x and y of each agent in list order.", lines))
+    for (const Position& p : positions)
+        lines.push_back(StoredLine("%d %.9g %.9g", p.frame, p.x, p.y));
+    ASSERT_TRUE(WriteStoredRecords(
+        kGoldenPath, "Golden scene: frame, then x and y of each agent in list order.", lines))
         << kGoldenPath;
 }
 
 class GoldenSceneTest : public ::testing::TestWithParam<ScheduleRow> {
-protected:
+   protected:
     void SetUp() override {
         if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
     }
@@ -106,10 +110,10 @@ TEST_P(GoldenSceneTest, PositionsMatchTheStoredOnes) {
         const Position& got = positions[i];
         const Position& want = golden[i];
         ASSERT_EQ(got.frame, want.frame);
-        EXPECT_TRUE(SameBits(got.x, want.x))
-            << "frame " << got.frame << " agent " << i % 50 << " x " << got.x << " stored " << want.x;
-        EXPECT_TRUE(SameBits(got.y, want.y))
-            << "frame " << got.frame << " agent " << i % 50 << " y " << got.y << " stored " << want.y;
+        EXPECT_TRUE(SameBits(got.x, want.x)) << "frame " << got.frame << " agent " << i % 50
+                                             << " x " << got.x << " stored " << want.x;
+        EXPECT_TRUE(SameBits(got.y, want.y)) << "frame " << got.frame << " agent " << i % 50
+                                             << " y " << got.y << " stored " << want.y;
     }
 }
 

@@ -33,8 +33,8 @@ struct RandomSceneOptions {
 // A coordinate of the window, or with awkward values one far outside it, tiny, or subnormal.
 inline float RandomCoordinate(SceneRandom& random, bool awkward) {
     if (!awkward || random.Below(3) != 0) return random.Uniform(-2, 2);
-    const float extremes[] = {1e30f, -3e38f, 3.4e38f, 3e6f, -1e7f, 1e5f,
-                              1e-30f, -1e-40f, 0.0f, -0.0f, 1e-20f};
+    const float extremes[] = {1e30f,  -3e38f,  3.4e38f, 3e6f,  -1e7f, 1e5f,
+                              1e-30f, -1e-40f, 0.0f,    -0.0f, 1e-20f};
     return extremes[random.Below(sizeof extremes / sizeof extremes[0])];
 }
 
@@ -81,9 +81,11 @@ inline void AddRandomAgente(SceneRandom& random, bool awkward) {
 inline void BuildRandomScene(uint32_t seed, const RandomSceneOptions& options) {
     ResetScene();
     SceneRandom random(seed);
-    const int obstaculos = static_cast<int>(random.Below(static_cast<uint32_t>(options.maxObstaculos + 1)));
+    const int obstaculos =
+        static_cast<int>(random.Below(static_cast<uint32_t>(options.maxObstaculos + 1)));
     for (int i = 0; i < obstaculos; ++i) AddRandomObstaculo(random, options.awkward);
-    const int agentes = 1 + static_cast<int>(random.Below(static_cast<uint32_t>(options.maxAgentes)));
+    const int agentes =
+        1 + static_cast<int>(random.Below(static_cast<uint32_t>(options.maxAgentes)));
     for (int i = 0; i < agentes; ++i) AddRandomAgente(random, options.awkward);
     const int32_t rates[] = {1, 2, 30, 60, 1000};
     scene.fps = rates[random.Below(5)];

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "world/scene.h"
 #include "sim/edge.h"
+#include "world/scene.h"
 #include "world/vec2.h"
 
 // Adds the term to *sum unless the new sum would not be finite.

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kPairsPerExactLane = 1000;
 
 class StepExactnessTest : public ::testing::TestWithParam<ScheduleRow> {
-protected:
+   protected:
     void SetUp() override {
         if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
     }

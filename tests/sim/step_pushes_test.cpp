@@ -48,8 +48,8 @@ void PlantAtRoundingEdge(PositionArrays* positions, size_t index, Vec2 other) {
     if (index == kNone) return;
     positions->x[index] = other.x + kRoundingEdgeDistance;
     positions->y[index] = other.y;
-    ASSERT_TRUE(NearFloatRoundingEdge(
-        AgentQuotient(Vec2Length(Vec2Diff(positions->At(index), other)))));
+    ASSERT_TRUE(
+        NearFloatRoundingEdge(AgentQuotient(Vec2Length(Vec2Diff(positions->At(index), other)))));
 }
 
 bool SameVec(Vec2 a, Vec2 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y); }
@@ -142,8 +142,8 @@ TEST_P(PushesOnAgentsTest, AddTheExactPushToEachWantedSum) {
                       &exactLanes);
     for (size_t k = 0; k < kMostLanes; ++k) {
         EXPECT_TRUE(SameBits(sumX[k], expectedX[k]) && SameBits(sumY[k], expectedY[k]))
-            << "lane " << k << ": (" << sumX[k] << ", " << sumY[k] << ") against ("
-            << expectedX[k] << ", " << expectedY[k] << ")";
+            << "lane " << k << ": (" << sumX[k] << ", " << sumY[k] << ") against (" << expectedX[k]
+            << ", " << expectedY[k] << ")";
     }
     const size_t computed = (c.count + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
     EXPECT_EQ(exactLanes, ExactLanesOf(0, c.count, computed, c.planted));
@@ -189,13 +189,14 @@ TEST_P(ObstaclePushesTest, AddTheCheckedPushesInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SampleCounts, ObstaclePushesTest,
-    ::testing::Values(EdgesCase{"OneSample", {1}}, EdgesCase{"OneShortOfABatch", {63}},
-                      EdgesCase{"ABatch", {64}}, EdgesCase{"OneMoreThanABatch", {65}},
-                      EdgesCase{"TwoBatchesAndOne", {129}},
-                      EdgesCase{"EdgesSharingABatch", {40, 40, 1}},
-                      EdgesCase{"EdgesFillingBatchesExactly", {32, 32, 64}}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(SampleCounts, ObstaclePushesTest,
+                         ::testing::Values(EdgesCase{"OneSample", {1}},
+                                           EdgesCase{"OneShortOfABatch", {63}},
+                                           EdgesCase{"ABatch", {64}},
+                                           EdgesCase{"OneMoreThanABatch", {65}},
+                                           EdgesCase{"TwoBatchesAndOne", {129}},
+                                           EdgesCase{"EdgesSharingABatch", {40, 40, 1}},
+                                           EdgesCase{"EdgesFillingBatchesExactly", {32, 32, 64}}),
+                         RowName());
 
 }  // namespace

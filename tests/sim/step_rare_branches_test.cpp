@@ -25,7 +25,7 @@ namespace {
 // below half the spacing of the floats from 64 to 128, so every step rounds away and the planted
 // distances hold all frame long, also for the pushes of agents that have already moved.
 constexpr int32_t kStillFps = 1000000;
-constexpr float kStillLow = 64.0f;    // world units: where the still crowd stands
+constexpr float kStillLow = 64.0f;  // world units: where the still crowd stands
 constexpr float kStillHigh = 120.0f;
 constexpr float kStillSpacing = 0x1p-17f;  // world units between floats from 64 to 128
 // A pair this far apart (in units of kStillSpacing), anywhere in the still crowd, has a factor
@@ -180,7 +180,7 @@ void ExpectCheckedOverflows(const StepCounters& counters) {
 struct RareCase {
     const char* name;
     void (*build)();
-    void (*expectPlanted)();  // the scene holds what it is meant to
+    void (*expectPlanted)();                      // the scene holds what it is meant to
     void (*expectCounters)(const StepCounters&);  // the step reached the rare branch
 };
 
@@ -191,9 +191,8 @@ const RareCase kRareCases[] = {
     {"SumsThatOverflow", BuildSumsThatOverflow, ExpectSumsThatOverflow, ExpectCheckedOverflows},
 };
 
-class StepRareBranchesTest
-    : public ::testing::TestWithParam<std::tuple<RareCase, ScheduleRow>> {
-protected:
+class StepRareBranchesTest : public ::testing::TestWithParam<std::tuple<RareCase, ScheduleRow>> {
+   protected:
     void SetUp() override {
         if (!RunsHere(std::get<1>(GetParam()).schedule)) GTEST_SKIP() << kNoSecondThread;
     }
@@ -208,8 +207,7 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
     ASSERT_EQ(static_cast<size_t>(scene.agenteList->count), kCrowd);
     const std::vector<AgenteState> start = SaveAgentes();
     StepCounters counters;
-    const auto fast =
-        RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, kFrames);
+    const auto fast = RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, kFrames);
     const auto plain = RunFrames(ReferenceStepSimulation, start, kFrames);
     if (scene.fps == kStillFps) {
         for (size_t i = 0; i < start.size(); ++i) {
@@ -225,8 +223,8 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
             ASSERT_TRUE(SameBits(f.x, p.x) && SameBits(f.y, p.y) &&
                         SameBits(f.heading, p.heading) && f.moving == p.moving)
                 << "frame " << frame << " agent " << i << ": (" << f.x << ", " << f.y
-                << ") heading " << f.heading << " against (" << p.x << ", " << p.y
-                << ") heading " << p.heading;
+                << ") heading " << f.heading << " against (" << p.x << ", " << p.y << ") heading "
+                << p.heading;
         }
     }
     rare.expectCounters(counters);

@@ -13,7 +13,7 @@
 namespace {
 
 class StepTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ResetScene();
         scene.fps = 60;
@@ -163,7 +163,7 @@ TEST_F(StepTest, StandingAgentsOnOnePointStayThere) {
 }
 
 TEST_F(StepTest, AnEdgeIsPushedFromByItsSamplesBelowHi) {
-    scene.fps = 1;  // a limit of 1.5: nothing is cut
+    scene.fps = 1;                  // a limit of 1.5: nothing is cut
     AddObstaculo(0, 0, 0.25f, -1);  // the top edge runs from x 0 to 0.25 at y 0
     Agente* a = AddStandingAgente(0.1f, 0.1f);
     StepSimulation();

@@ -33,9 +33,12 @@ Options ParseOptions(int argc, char** argv) {
     Options o;
     o.images = e2e::SourceDir() + "/imagens";
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seed") == 0) o.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        else if (std::strcmp(argv[i], "--seconds") == 0) o.seconds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--images") == 0) o.images = argv[i + 1];
+        if (std::strcmp(argv[i], "--seed") == 0)
+            o.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            o.seconds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--images") == 0)
+            o.images = argv[i + 1];
     }
     return o;
 }
@@ -48,11 +51,13 @@ struct InputStream {
     int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
     void Move(std::vector<std::string>& cmd, int x, int y) {
-        cmd.insert(cmd.end(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        cmd.insert(cmd.end(),
+                   {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
     }
     void Click(std::vector<std::string>& cmd, int button, int x, int y) {
         Move(cmd, x, y);
-        cmd.insert(cmd.end(), {"mousedown", std::to_string(button), "mouseup", std::to_string(button)});
+        cmd.insert(cmd.end(),
+                   {"mousedown", std::to_string(button), "mouseup", std::to_string(button)});
     }
     int f3Sent = 0;
 
@@ -133,7 +138,8 @@ bool DiagnosticsWellFormed(const std::string& out, int* count) {
             static_cast<size_t>(used) != lines[i].size() || i + 2 >= lines.size())
             return false;
         char world[128];
-        std::snprintf(world, sizeof world, "RELATIVO: x %f,y %f", px * 0.00625 - 2, 2 - py * 0.00625);
+        std::snprintf(world, sizeof world, "RELATIVO: x %f,y %f", px * 0.00625 - 2,
+                      2 - py * 0.00625);
         const std::string& fps = lines[i + 2];
         if (lines[i + 1] != world || fps.rfind("FPS: ", 0) != 0 || fps.size() == 5 ||
             fps.find_first_not_of("0123456789", 5) != std::string::npos)
@@ -150,7 +156,8 @@ struct Answers {
     int count = 0;
 
     int Update(const std::string& out) {
-        for (size_t at; (at = out.find("FPS: ", scanned)) != std::string::npos; ++count) scanned = at + 1;
+        for (size_t at; (at = out.find("FPS: ", scanned)) != std::string::npos; ++count)
+            scanned = at + 1;
         return count;
     }
 };
@@ -165,7 +172,8 @@ bool CaughtUp(e2e::Session& session, Answers& answers, int f3Sent) {
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    std::printf("soak: seed %u, %d s, images from %s\n", options.seed, options.seconds, options.images.c_str());
+    std::printf("soak: seed %u, %d s, images from %s\n", options.seed, options.seconds,
+                options.images.c_str());
     e2e::ProgramWithImages run(options.images);
     if (!run.Started("soak")) {
         std::printf("soak: FAILED\n");
@@ -187,7 +195,8 @@ int main(int argc, char** argv) {
         caughtUp = CaughtUp(session, answers, input.f3Sent);
         if (input.Between(0, 19) == 0) {
             // A resize, sometimes of one side only, then back to the square.
-            session.Resize(input.Between(1, 900), input.Between(0, 1) ? kWindow : input.Between(1, 900));
+            session.Resize(input.Between(1, 900),
+                           input.Between(0, 1) ? kWindow : input.Between(1, 900));
             session.Resize(kWindow, kWindow);
             ++resizes;
         }
@@ -199,17 +208,20 @@ int main(int argc, char** argv) {
     const std::string errors = session.program.ErrorOutput();
     int diagnostics = 0;
     const bool wellFormed = DiagnosticsWellFormed(session.program.Output(), &diagnostics);
-    const bool clean = errors.find("Sanitizer") == std::string::npos && errors.find("runtime error") == std::string::npos;
+    const bool clean = errors.find("Sanitizer") == std::string::npos &&
+                       errors.find("runtime error") == std::string::npos;
 
-    std::printf("soak: %ld actions, %d resizes, %d F3 diagnostics of %d F3 presses\n", actions, resizes,
-                diagnostics, input.f3Sent);
+    std::printf("soak: %ld actions, %d resizes, %d F3 diagnostics of %d F3 presses\n", actions,
+                resizes, diagnostics, input.f3Sent);
     if (!survived) std::printf("soak: FAILED, the program ended before Escape\n");
     if (survived && !caughtUp) std::printf("soak: FAILED, the program stopped answering F3\n");
     if (diagnostics != input.f3Sent) std::printf("soak: FAILED, not every F3 was answered\n");
-    if (status != std::optional<int>(0)) std::printf("soak: FAILED, exit status %d\n", status ? *status : -1);
+    if (status != std::optional<int>(0))
+        std::printf("soak: FAILED, exit status %d\n", status ? *status : -1);
     if (!wellFormed) std::printf("soak: FAILED, a malformed F3 diagnostic\n");
     if (!clean) std::printf("soak: FAILED, the error stream holds a report:\n%s\n", errors.c_str());
-    const bool passed = survived && caughtUp && diagnostics == input.f3Sent && status == std::optional<int>(0) && wellFormed && clean;
+    const bool passed = survived && caughtUp && diagnostics == input.f3Sent &&
+                        status == std::optional<int>(0) && wellFormed && clean;
     std::printf("soak: %s\n", passed ? "passed" : "FAILED");
     return passed ? 0 : 1;
 }

@@ -18,7 +18,8 @@ std::vector<AtlasImage> CorvaneImages() {
 }
 
 bool Overlap(AtlasPlace a, AtlasImage sa, AtlasPlace b, AtlasImage sb) {
-    return a.x < b.x + sb.width && b.x < a.x + sa.width && a.y < b.y + sb.height && b.y < a.y + sa.height;
+    return a.x < b.x + sb.width && b.x < a.x + sa.width && a.y < b.y + sb.height &&
+           b.y < a.y + sa.height;
 }
 
 TEST(AgentAtlasTest, CorvaneImagesEachSitInTheMiddleOfACellTwiceTheirLongerSide) {
@@ -34,7 +35,8 @@ TEST(AgentAtlasTest, CorvaneImagesEachSitInTheMiddleOfACellTwiceTheirLongerSide)
     EXPECT_EQ(layout.places[11].y, 2 * 128 + 32);
     for (size_t i = 0; i < images.size(); ++i) {
         for (size_t j = i + 1; j < images.size(); ++j)
-            EXPECT_FALSE(Overlap(layout.places[i], images[i], layout.places[j], images[j])) << i << " " << j;
+            EXPECT_FALSE(Overlap(layout.places[i], images[i], layout.places[j], images[j]))
+                << i << " " << j;
     }
 }
 
@@ -75,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, AgentAtlasLayoutTest,
     ::testing::Values(LayoutCase{"one_image", {{16, 16}}, 32, 32},
                       LayoutCase{"two_images_side_by_side", {{8, 16}, {16, 8}}, 64, 32},
-                      LayoutCase{"five_images_take_four_columns", std::vector<AtlasImage>(5, {4, 4}), 32, 16},
+                      LayoutCase{"five_images_take_four_columns",
+                                 std::vector<AtlasImage>(5, {4, 4}), 32, 16},
                       LayoutCase{"one_pixel_images", std::vector<AtlasImage>(3, {1, 1}), 4, 4},
                       LayoutCase{"largest_that_fits", {{1024, 1024}}, 2048, 2048},
                       LayoutCase{"too_large", {{2048, 8}}, 0, 0},
                       LayoutCase{"too_many_to_fit", std::vector<AtlasImage>(17, {256, 256}), 0, 0},
                       LayoutCase{"side_not_a_power_of_two", {{32, 64}, {48, 64}}, 0, 0},
-                      LayoutCase{"side_zero", {{0, 64}}, 0, 0},
-                      LayoutCase{"no_images", {}, 0, 0}),
+                      LayoutCase{"side_zero", {{0, 64}}, 0, 0}, LayoutCase{"no_images", {}, 0, 0}),
     RowName());
 
 // A 4 by 2 image of three-byte pixels, each texel's red its column and green its row.
@@ -90,7 +92,8 @@ constexpr AtlasImage kSmall{4, 2};
 std::vector<uint8_t> SmallPixels() {
     std::vector<uint8_t> pixels;
     for (int y = 0; y < kSmall.height; ++y) {
-        for (int x = 0; x < kSmall.width; ++x) pixels.insert(pixels.end(), {uint8_t(x), uint8_t(y), 200});
+        for (int x = 0; x < kSmall.width; ++x)
+            pixels.insert(pixels.end(), {uint8_t(x), uint8_t(y), 200});
     }
     return pixels;
 }
@@ -125,8 +128,8 @@ std::vector<int> HalfLevel(const std::vector<int>& texels, int width, int height
     std::vector<int> half;
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2) {
-            half.push_back((texels[y * width + x] + texels[y * width + x + 1] + texels[(y + 1) * width + x] +
-                            texels[(y + 1) * width + x + 1]) /
+            half.push_back((texels[y * width + x] + texels[y * width + x + 1] +
+                            texels[(y + 1) * width + x] + texels[(y + 1) * width + x + 1]) /
                            4);
         }
     }
@@ -137,7 +140,8 @@ TEST(AgentAtlasTest, EachMipmapLevelOfTheImageInTheAtlasIsItsOwnLevelWithItsRepe
     // A 16 by 8 image of four-byte pixels whose alpha tells every texel apart.
     constexpr AtlasImage kImage{16, 8};
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < kImage.width * kImage.height; ++i) pixels.insert(pixels.end(), {0, 0, 0, uint8_t(i * 2)});
+    for (int i = 0; i < kImage.width * kImage.height; ++i)
+        pixels.insert(pixels.end(), {0, 0, 0, uint8_t(i * 2)});
     const std::vector<AtlasImage> images{kImage, {4, 4}, {2, 2}};
     const AtlasLayout layout = LayOutAtlas(images);
     std::vector<uint8_t> atlas(static_cast<size_t>(layout.width) * layout.height * 4, 0);
@@ -160,7 +164,8 @@ TEST(AgentAtlasTest, EachMipmapLevelOfTheImageInTheAtlasIsItsOwnLevelWithItsRepe
         // The image's texels, and one texel past each edge, where the repeat wraps around.
         for (int y = -1; y <= aloneSize.height; ++y) {
             for (int x = -1; x <= aloneSize.width; ++x) {
-                const int own = alone[Wrapped(y, aloneSize.height) * aloneSize.width + Wrapped(x, aloneSize.width)];
+                const int own = alone[Wrapped(y, aloneSize.height) * aloneSize.width +
+                                      Wrapped(x, aloneSize.width)];
                 EXPECT_EQ(inAtlas[(place.y + y) * atlasWidth + place.x + x], own)
                     << "level " << level << " at " << x << "," << y;
             }

@@ -38,7 +38,8 @@ void ExpectMarginsInside(const std::vector<uint8_t>& rgba, int width, int height
                 for (int dx = -margin; dx <= margin; ++dx) {
                     const int rx = ((x + dx) % width + width) % width;
                     const int ry = ((y + dy) % height + height) % height;
-                    for (const auto& corner : {TexelPoint{0, 0}, TexelPoint{1, 0}, TexelPoint{1, 1}, TexelPoint{0, 1}})
+                    for (const auto& corner :
+                         {TexelPoint{0, 0}, TexelPoint{1, 0}, TexelPoint{1, 1}, TexelPoint{0, 1}})
                         ASSERT_TRUE(Inside(polygon, rx + corner.x, ry + corner.y))
                             << "texel " << rx << "," << ry << " near visible " << x << "," << y;
                 }
@@ -62,7 +63,8 @@ template <typename Visible>
 std::vector<uint8_t> Image16(Visible visible) {
     std::vector<uint8_t> rgba;
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) rgba.insert(rgba.end(), {10, 20, 30, uint8_t(visible(x, y) ? 200 : 0)});
+        for (int x = 0; x < 16; ++x)
+            rgba.insert(rgba.end(), {10, 20, 30, uint8_t(visible(x, y) ? 200 : 0)});
     }
     return rgba;
 }
@@ -81,8 +83,10 @@ TEST(AgentOutlineTest, ADotGetsAnOctagonItsMarginAroundAndNoMore) {
 }
 
 TEST(AgentOutlineTest, ADiagonalStrokeLosesTheCornersAwayFromIt) {
-    const std::vector<uint8_t> rgba = Image16([](int x, int y) { return x == y && x >= 4 && x < 12; });
-    const std::vector<TexelPoint> polygon = ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 1), 16, 16);
+    const std::vector<uint8_t> rgba =
+        Image16([](int x, int y) { return x == y && x >= 4 && x < 12; });
+    const std::vector<TexelPoint> polygon =
+        ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 1), 16, 16);
     ExpectMarginsInside(rgba, 16, 16, 1, polygon);
     EXPECT_FALSE(Inside(polygon, 4.5f, 11.5f));  // beside the stroke's middle, far from it
     // The 10 by 10 box of the reached texels, less two corners whose legs are 7 texels long.
@@ -91,7 +95,8 @@ TEST(AgentOutlineTest, ADiagonalStrokeLosesTheCornersAwayFromIt) {
 
 TEST(AgentOutlineTest, VisibleTexelsAtAnEdgeReachTheOtherEdgeAsTheRepeatDoes) {
     const std::vector<uint8_t> rgba = Image16([](int x, int y) { return x == 15 && y == 8; });
-    const std::vector<TexelPoint> polygon = ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 2), 16, 16);
+    const std::vector<TexelPoint> polygon =
+        ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 2), 16, 16);
     ExpectMarginsInside(rgba, 16, 16, 2, polygon);
     EXPECT_TRUE(Inside(polygon, 0.5f, 8.5f));
 }
@@ -105,7 +110,8 @@ TEST(AgentOutlineTest, AnImageWithoutAlphaOrWithNothingVisible) {
 
 TEST(AgentOutlineTest, TheExtentDrawnClipsTheOutline) {
     const std::vector<uint8_t> rgba = Image16([](int, int) { return true; });
-    const std::vector<TexelPoint> polygon = ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 2), 15.84f, 15.84f);
+    const std::vector<TexelPoint> polygon =
+        ClippedOutline(OutlineOf(16, 16, rgba.data(), 4, 2), 15.84f, 15.84f);
     EXPECT_FLOAT_EQ(Area(polygon), 15.84f * 15.84f);
 }
 
@@ -124,13 +130,14 @@ TEST_P(AgentOutlineImageTest, HoldsEveryTexelWithinTheMarginOfAVisibleOne) {
     TgaImage* image = LoadTGA((std::string(CORVANE_SOURCE_DIR) + "/" + c.path).c_str());
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->bytesPerPixel, 4);
-    const std::vector<uint8_t> rgba(image->pixels, image->pixels + image->width * image->height * 4);
+    const std::vector<uint8_t> rgba(image->pixels,
+                                    image->pixels + image->width * image->height * 4);
     const int width = image->width, height = image->height;
     FreeTGA(image);
     const int margin = OutlineMargin(width, height);
     EXPECT_EQ(margin, 4);
-    const std::vector<TexelPoint> polygon =
-        ClippedOutline(OutlineOf(width, height, rgba.data(), 4, margin), c.extent * width, c.extent * height);
+    const std::vector<TexelPoint> polygon = ClippedOutline(
+        OutlineOf(width, height, rgba.data(), 4, margin), c.extent * width, c.extent * height);
     // Within the extent drawn: clip the squares checked to it by growing the polygon's box.
     std::vector<TexelPoint> reaching = polygon;
     for (TexelPoint& p : reaching) {

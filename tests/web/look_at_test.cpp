@@ -16,7 +16,8 @@ struct Point {
 
 // Column-major matrix times the point (x, y, z, 1).
 Point Transform(const std::array<float, 16>& m, Point p) {
-    return Point{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+    return Point{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                 m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                  m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 

@@ -170,13 +170,14 @@ TEST_P(NullRemovalTest, PrintsOneLineAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, NullRemovalTest,
-    ::testing::Values(
-        NullCase{"AgenteMissingList", true, true, "[Agente][RemoveAgente] ERROR!! Null pointer received!"},
-        NullCase{"AgenteMissingRecord", true, false, "[Agente][RemoveAgente] ERROR!! Null pointer received!"},
-        NullCase{"ObstaculoMissingList", false, true,
-                 "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"},
-        NullCase{"ObstaculoMissingRecord", false, false,
-                 "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"}),
+    ::testing::Values(NullCase{"AgenteMissingList", true, true,
+                               "[Agente][RemoveAgente] ERROR!! Null pointer received!"},
+                      NullCase{"AgenteMissingRecord", true, false,
+                               "[Agente][RemoveAgente] ERROR!! Null pointer received!"},
+                      NullCase{"ObstaculoMissingList", false, true,
+                               "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"},
+                      NullCase{"ObstaculoMissingRecord", false, false,
+                               "[Obstaculo][RemoveObstaculos] ERROR!! Null pointer received!"}),
     RowName());
 
 }  // namespace

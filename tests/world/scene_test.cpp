@@ -72,7 +72,8 @@ TEST(ResetSceneTest, KeepsFrameRateSpeedLimitAndTextures) {
     ResetScene();
     EXPECT_EQ(scene.fps, 60);
     EXPECT_EQ(scene.maxStep, 0.025f);
-    for (int i = 0; i < kTextureSlots; ++i) EXPECT_EQ(scene.textures[i], static_cast<uint32_t>(100 + i));
+    for (int i = 0; i < kTextureSlots; ++i)
+        EXPECT_EQ(scene.textures[i], static_cast<uint32_t>(100 + i));
 }
 
 TEST(ResetSceneTest, OfEmptyListsLeavesTwoEmptyLists) {

@@ -99,20 +99,20 @@ TEST_P(Vec2ToPolarTest, GivesAngleAndLength) {
     FreeVec2(polar);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, Vec2ToPolarTest,
-    ::testing::Values(PolarCase{"AlongX", 1, 0, 0, 1}, PolarCase{"AlongY", 0, 1, 90, 1},
-                      PolarCase{"AlongMinusY", 0, -2, -90, 2},
-                      PolarCase{"UpLeft", -1, 1, 135, 1.4142135f},
-                      PolarCase{"ThreeFour", 3, 4, 53.1301f, 5},
-                      PolarCase{"DownLeft", -1, -1, -135, 1.4142135f},
-                      // Where the half-angle form has no value:
-                      PolarCase{"AlongMinusX", -0.5f, 0, 180, 0.5f},
-                      PolarCase{"Zero", 0, 0, 0, 0},
-                      // Just off -x the form itself gives +-180.
-                      PolarCase{"JustAboveMinusX", -1, 1e-10f, 180, 1},
-                      PolarCase{"JustBelowMinusX", -1, -1e-10f, -180, 1}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Directions, Vec2ToPolarTest,
+                         ::testing::Values(PolarCase{"AlongX", 1, 0, 0, 1},
+                                           PolarCase{"AlongY", 0, 1, 90, 1},
+                                           PolarCase{"AlongMinusY", 0, -2, -90, 2},
+                                           PolarCase{"UpLeft", -1, 1, 135, 1.4142135f},
+                                           PolarCase{"ThreeFour", 3, 4, 53.1301f, 5},
+                                           PolarCase{"DownLeft", -1, -1, -135, 1.4142135f},
+                                           // Where the half-angle form has no value:
+                                           PolarCase{"AlongMinusX", -0.5f, 0, 180, 0.5f},
+                                           PolarCase{"Zero", 0, 0, 0, 0},
+                                           // Just off -x the form itself gives +-180.
+                                           PolarCase{"JustAboveMinusX", -1, 1e-10f, 180, 1},
+                                           PolarCase{"JustBelowMinusX", -1, -1e-10f, -180, 1}),
+                         RowName());
 
 TEST(Vec2Test, PolarToVec2InvertsVec2ToPolar) {
     const Vec2 points[] = {{1, 0}, {0, 1}, {-1, 1}, {3, 4}, {0.25f, -0.5f}, {-2, 0}};

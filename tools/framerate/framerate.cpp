@@ -87,7 +87,8 @@ std::vector<Point> Grid(int count) {
 // The rates of F3's answers so far (its "FPS: n" lines), in order.
 std::vector<int> FrameRatesPrinted(const std::string& output) {
     std::vector<int> rates;
-    for (size_t at = output.find("FPS: "); at != std::string::npos; at = output.find("FPS: ", at + 1))
+    for (size_t at = output.find("FPS: "); at != std::string::npos;
+         at = output.find("FPS: ", at + 1))
         rates.push_back(std::atoi(output.c_str() + at + 5));
     return rates;
 }
@@ -116,8 +117,9 @@ struct Driver {
             std::vector<std::string> argv{"xdotool"};
             const size_t end = std::min(points.size(), start + kClicksPerBatch);
             for (size_t i = start; i < end; ++i) {
-                argv.insert(argv.end(), {"mousemove", "--window", session.window, std::to_string(points[i].x),
-                                         std::to_string(points[i].y), "mousedown", "1", "mouseup", "1"});
+                argv.insert(argv.end(),
+                            {"mousemove", "--window", session.window, std::to_string(points[i].x),
+                             std::to_string(points[i].y), "mousedown", "1", "mouseup", "1"});
             }
             if (e2e::RunCommand(argv, session.x.display).status != 0) return Fail("xdotool failed");
             if (AskFrameRate() < 0) return Fail("the program stopped answering F3");
@@ -166,7 +168,8 @@ struct Driver {
             last = std::move(next);
             return same;
         });
-        if (!steady || !last.SavePpm(path.string())) return Fail("no steady picture for " + path.string());
+        if (!steady || !last.SavePpm(path.string()))
+            return Fail("no steady picture for " + path.string());
         return true;
     }
 
@@ -196,7 +199,8 @@ struct Row {
 
 fs::path ShotPath(const Options& options, const char* mode, int agentes) {
     char name[80];
-    std::snprintf(name, sizeof name, "%s-%d-agents-%d-obstacles.ppm", mode, agentes, options.obstaculos);
+    std::snprintf(name, sizeof name, "%s-%d-agents-%d-obstacles.ppm", mode, agentes,
+                  options.obstaculos);
     return fs::path(options.shots) / name;
 }
 
@@ -209,11 +213,13 @@ bool FillScene(const Options& options, int agentes, Driver& driver) {
     if (!options.shots.empty()) {
         driver.OpenRectangle();
         if (!driver.SaveSteadyPicture(ShotPath(options, "editing", agentes))) return false;
-        driver.session.Click(kRightButton, kPointer.x, kPointer.y);  // drops the half-drawn obstacle
+        driver.session.Click(kRightButton, kPointer.x,
+                             kPointer.y);  // drops the half-drawn obstacle
     }
     if (options.selected) return true;
     // A box around nothing in run mode selects nobody; the agents barely move meanwhile.
-    return driver.Mode(kRunButtonX) && driver.ClickAll({{2, 2}, {4, 4}}) && driver.Mode(kObstaculoButtonX);
+    return driver.Mode(kRunButtonX) && driver.ClickAll({{2, 2}, {4, 4}}) &&
+           driver.Mode(kObstaculoButtonX);
 }
 
 // Without agents nothing on screen depends on the frame rate once the spinning goal marker is
@@ -231,14 +237,17 @@ bool MeasureScene(const Options& options, int agentes, Row& row) {
     e2e::Session& session = run.session;
     Driver driver{session, {}};
     if (FillScene(options, agentes, driver)) {
-        std::fprintf(stderr, "corvane_framerate: %d agents placed; reading the rate while editing\n", agentes);
+        std::fprintf(stderr,
+                     "corvane_framerate: %d agents placed; reading the rate while editing\n",
+                     agentes);
         row.editing = driver.Readings(options.readings);
     }
     if (!row.editing.empty() && driver.Mode(kRunButtonX)) {
         std::fprintf(stderr, "corvane_framerate: reading the rate while running\n");
         row.running = driver.Readings(options.readings);
     }
-    if (!row.running.empty() && agentes == 0 && !options.shots.empty() && !SaveRunningPicture(options, driver))
+    if (!row.running.empty() && agentes == 0 && !options.shots.empty() &&
+        !SaveRunningPicture(options, driver))
         row.running.clear();
     session.Key("Escape");
     session.program.WaitForExit();
@@ -268,14 +277,22 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const std::string value = argv[i + 1];
-        if (name == "--agents") options.agentes = NumberList(value);
-        else if (name == "--obstacles") options.obstaculos = std::atoi(value.c_str());
-        else if (name == "--readings") options.readings = std::max(1, std::atoi(value.c_str()));
-        else if (name == "--selected" && (value == "yes" || value == "no")) options.selected = value == "yes";
-        else if (name == "--shots") options.shots = value;
-        else if (name == "--images") options.images = value;
-        else if (name == "--grid") options.grid = std::max(0, std::atoi(value.c_str()));
-        else return false;
+        if (name == "--agents")
+            options.agentes = NumberList(value);
+        else if (name == "--obstacles")
+            options.obstaculos = std::atoi(value.c_str());
+        else if (name == "--readings")
+            options.readings = std::max(1, std::atoi(value.c_str()));
+        else if (name == "--selected" && (value == "yes" || value == "no"))
+            options.selected = value == "yes";
+        else if (name == "--shots")
+            options.shots = value;
+        else if (name == "--images")
+            options.images = value;
+        else if (name == "--grid")
+            options.grid = std::max(0, std::atoi(value.c_str()));
+        else
+            return false;
     }
     return argc % 2 == 1;
 }
@@ -297,7 +314,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.shots.empty()) fs::create_directories(options.shots);
-    std::printf("| Agents | Obstacles | Editing: fps, median (range) | Running: fps, median (range) |\n");
+    std::printf(
+        "| Agents | Obstacles | Editing: fps, median (range) | Running: fps, median (range) |\n");
     std::printf("|---|---|---|---|\n");
     std::fflush(stdout);
     const std::string loadBefore = LoadAverage();
@@ -305,11 +323,11 @@ int main(int argc, char** argv) {
     for (const int agentes : options.agentes) {
         Row row;
         ok = MeasureScene(options, agentes, row) && ok;
-        std::printf("| %d | %d | %s | %s |\n", agentes, options.obstaculos, Summary(row.editing).c_str(),
-                    Summary(row.running).c_str());
+        std::printf("| %d | %d | %s | %s |\n", agentes, options.obstaculos,
+                    Summary(row.editing).c_str(), Summary(row.running).c_str());
         std::fflush(stdout);
     }
-    std::printf("\nLoad average (one minute) before and after: %s, %s; %u cores.\n", loadBefore.c_str(),
-                LoadAverage().c_str(), std::thread::hardware_concurrency());
+    std::printf("\nLoad average (one minute) before and after: %s, %s; %u cores.\n",
+                loadBefore.c_str(), LoadAverage().c_str(), std::thread::hardware_concurrency());
     return ok ? 0 : 1;
 }

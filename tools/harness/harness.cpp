@@ -96,7 +96,8 @@ Spawned Spawn(const SpawnRequest& request) {
         }
         if (!request.workDir.empty() && chdir(request.workDir.c_str()) != 0) _exit(126);
         if (!request.display.empty()) setenv("DISPLAY", request.display.c_str(), 1);
-        for (const std::string& assignment : request.env) putenv(const_cast<char*>(assignment.c_str()));
+        for (const std::string& assignment : request.env)
+            putenv(const_cast<char*>(assignment.c_str()));
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -111,7 +112,8 @@ Spawned Spawn(const SpawnRequest& request) {
 }  // namespace
 
 Rgb Picture::At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
@@ -123,7 +125,8 @@ bool Picture::SavePpm(const std::string& path) const {
     return std::fclose(f) == 0 && ok;
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display, Millis deadline) {
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& display,
+                         Millis deadline) {
     CommandResult result;
     const Spawned child = Spawn(SpawnRequest{argv, display, "", {}, ""});
     if (child.pid < 0) return result;
@@ -173,8 +176,12 @@ void CopyImages(const std::string& fromDir, const std::string& toDir) {
 
 static double PixelsPerWorldUnit() { return kWindowSize / 2.0 / ViewHalfExtent(); }
 
-int WorldToPixelX(double wx) { return static_cast<int>(std::lround(kWindowSize / 2.0 + wx * PixelsPerWorldUnit())); }
-int WorldToPixelY(double wy) { return static_cast<int>(std::lround(kWindowSize / 2.0 - wy * PixelsPerWorldUnit())); }
+int WorldToPixelX(double wx) {
+    return static_cast<int>(std::lround(kWindowSize / 2.0 + wx * PixelsPerWorldUnit()));
+}
+int WorldToPixelY(double wy) {
+    return static_cast<int>(std::lround(kWindowSize / 2.0 - wy * PixelsPerWorldUnit()));
+}
 
 Rgb SlotColour(int slot) {
     // Red alone tells the slots apart; green and blue keep neighbours far from each other.
@@ -206,9 +213,12 @@ void WriteSlotColourImages(const std::string& dir) {
 
 XServer::XServer() {
     // Xvfb writes the display number it chose to its standard output once it accepts clients.
-    const Spawned child = Spawn(SpawnRequest{{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                              "-nolisten", "tcp", "-noreset"},
-                                             "", "", {}, "/dev/null"});
+    const Spawned child = Spawn(SpawnRequest{
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        "",
+        "",
+        {},
+        "/dev/null"});
     pid = child.pid;
     outFd = child.outFd;
     if (pid < 0) return;
@@ -275,7 +285,8 @@ std::optional<int> Program::WaitForExit(Millis deadline) {
     return exitStatus;
 }
 
-Session::Session(const std::string& exe, const std::string& workDir, const std::vector<std::string>& env)
+Session::Session(const std::string& exe, const std::string& workDir,
+                 const std::vector<std::string>& env)
     : program(exe, workDir, x.display, env) {}
 
 void Session::Xdotool(const std::vector<std::string>& args) {
@@ -288,8 +299,8 @@ bool Session::WaitForWindow(Millis deadline) {
     const bool found = PollUntil(
         [&] {
             if (!program.Running()) return true;
-            const CommandResult r =
-                RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Corvane$"}, x.display);
+            const CommandResult r = RunCommand(
+                {"xdotool", "search", "--onlyvisible", "--name", "^Corvane$"}, x.display);
             if (r.status != 0 || r.out.empty()) return false;
             window = r.out.substr(0, r.out.find('\n'));
             return true;
@@ -319,8 +330,9 @@ Geometry Session::WindowGeometry() {
 }
 
 bool Session::Resize(int width, int height) {
-    return RunCommand({"xdotool", "windowsize", window, std::to_string(width), std::to_string(height)},
-                      x.display)
+    return RunCommand(
+               {"xdotool", "windowsize", window, std::to_string(width), std::to_string(height)},
+               x.display)
                .status == 0;
 }
 
@@ -350,7 +362,8 @@ Picture ParsePpm(const std::string& bytes) {
     if (!header || magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0)
         return Picture{};
     const size_t start = static_cast<size_t>(header.tellg()) + 1;  // one whitespace byte
-    const size_t size = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
+    const size_t size =
+        static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
     if (bytes.size() < start + size) return Picture{};
     picture.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                        bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
@@ -395,7 +408,8 @@ ProgramWithImages::ProgramWithImages(const std::string& imagesDir)
 
 bool ProgramWithImages::Started(const char* tool) {
     if (session.WaitForWindow()) return true;
-    std::fprintf(stderr, "%s: the program's window never appeared\n%s", tool, session.program.ErrorOutput().c_str());
+    std::fprintf(stderr, "%s: the program's window never appeared\n%s", tool,
+                 session.program.ErrorOutput().c_str());
     return false;
 }
 

@@ -134,7 +134,8 @@ struct Program {
 struct Session {
     // Starts an X server and the program; `workDir` must already hold what the program reads.
     // `env` holds extra NAME=value settings for the program.
-    Session(const std::string& exe, const std::string& workDir, const std::vector<std::string>& env = {});
+    Session(const std::string& exe, const std::string& workDir,
+            const std::vector<std::string>& env = {});
 
     // Waits until the program's window is mapped and has drawn; false on a timeout.
     bool WaitForWindow(Millis deadline = kDeadline);

@@ -10,11 +10,11 @@ constexpr int kSpriteWidth = 32;   // texels; the screen shows about 19 by 31 pi
 constexpr int kSpriteHeight = 64;  // texels
 constexpr View kSpriteView{-6.0f, -10.0f, 6.0f, 10.0f};
 
-constexpr float kOutline = 0.6f;       // design units around the silhouette
-constexpr float kInnerOutline = 0.45f; // design units between overlapping parts
-constexpr float kBodyY = 0.4f;         // design units: the line of shoulders and hips
+constexpr float kOutline = 0.6f;        // design units around the silhouette
+constexpr float kInnerOutline = 0.45f;  // design units between overlapping parts
+constexpr float kBodyY = 0.4f;          // design units: the line of shoulders and hips
 
-constexpr float kTorsoHalfSpan = 2.1f;   // design units from the middle to a shoulder's centre
+constexpr float kTorsoHalfSpan = 2.1f;  // design units from the middle to a shoulder's centre
 constexpr float kTorsoRadius = 2.45f;   // design units: half the depth of the chest
 constexpr float kHeadRadius = 2.6f;     // design units
 constexpr float kHeadForward = 0.3f;    // design units the head sits ahead of the shoulders
@@ -23,18 +23,18 @@ constexpr float kNoseRadius = 0.6f;     // design units
 constexpr float kHairVolume = 0.2f;     // design units the hair's outline bulges past the head's
 constexpr Point kCrownOffset{-0.5f, 0.6f};  // design units from the head's middle: the lit crown
 constexpr float kCrownSpread = 0.8f;  // of the head's radius: how far the crown's light reaches
-constexpr float kShirtRim = 0.45f;   // of the torso's half depth: the shaded band along its rim
-constexpr float kShirtSheen = 0.45f; // strength of the light along the torso's middle
+constexpr float kShirtRim = 0.45f;    // of the torso's half depth: the shaded band along its rim
+constexpr float kShirtSheen = 0.45f;  // strength of the light along the torso's middle
 
 constexpr float kShoulderX = 3.5f;    // design units: where an arm hangs from
 constexpr float kHandX = 3.8f;        // design units
 constexpr float kArmRadius = 0.8f;    // design units
 constexpr float kHandRadius = 0.82f;  // design units
 
-constexpr float kHipX = 1.3f;         // design units
-constexpr float kLegRadius = 0.85f;   // design units
-constexpr float kShoeHalfWidth = 0.95f;  // design units
-constexpr float kShoeHalfLength = 1.5f;  // design units
+constexpr float kHipX = 1.3f;               // design units
+constexpr float kLegRadius = 0.85f;         // design units
+constexpr float kShoeHalfWidth = 0.95f;     // design units
+constexpr float kShoeHalfLength = 1.5f;     // design units
 constexpr float kLiftedFootGrowth = 0.15f;  // how much larger a foot looks at the top of its swing
 
 constexpr float kStandingFootY = -1.5f;  // design units ahead of the body line, toes just showing
@@ -82,8 +82,10 @@ Pose PoseOf(int pose) {
     // The foot on its way forward is off the ground, so it looks a little larger from above.
     const float forward = Cosine(phase);
     // The left foot leads while the right hand does, and the shoulders turn with the arms.
-    const Limbs left{kBodyY - swing * kStrideReach, std::max(0.0f, forward), kBodyY + swing * kArmReach};
-    const Limbs right{kBodyY + swing * kStrideReach, std::max(0.0f, -forward), kBodyY - swing * kArmReach};
+    const Limbs left{kBodyY - swing * kStrideReach, std::max(0.0f, forward),
+                     kBodyY + swing * kArmReach};
+    const Limbs right{kBodyY + swing * kStrideReach, std::max(0.0f, -forward),
+                      kBodyY - swing * kArmReach};
     return {left, right, -swing * kShoulderTwist};
 }
 
@@ -102,7 +104,8 @@ Shape Shoe(float side, float footY, float lift) {
 }
 
 Shape Arm(float side, float handY, float twist) {
-    return Capsule(Body({side * kShoulderX, kBodyY}, twist), Body({side * kHandX, handY}, twist), kArmRadius);
+    return Capsule(Body({side * kShoulderX, kBodyY}, twist), Body({side * kHandX, handY}, twist),
+                   kArmRadius);
 }
 
 Shape Hand(float side, float handY, float twist) {
@@ -110,7 +113,8 @@ Shape Hand(float side, float handY, float twist) {
 }
 
 Shape Torso(float twist) {
-    return Capsule(Body({-kTorsoHalfSpan, kBodyY}, twist), Body({kTorsoHalfSpan, kBodyY}, twist), kTorsoRadius);
+    return Capsule(Body({-kTorsoHalfSpan, kBodyY}, twist), Body({kTorsoHalfSpan, kBodyY}, twist),
+                   kTorsoRadius);
 }
 
 Point HeadCentre() { return {0.0f, kBodyY - kHeadForward}; }
@@ -121,7 +125,8 @@ Shape Nose() { return Circle({0.0f, HeadCentre().y - kHeadRadius}, kNoseRadius);
 
 Shape Hair() {
     const Point c = HeadCentre();
-    return Intersect(Circle(c, kHeadRadius), Circle({c.x, c.y + kHairBack}, kHeadRadius + kHairVolume));
+    return Intersect(Circle(c, kHeadRadius),
+                     Circle({c.x, c.y + kHairBack}, kHeadRadius + kHairVolume));
 }
 
 // One side's leg, foot, arm and hand.
@@ -132,7 +137,8 @@ Shape SideLimbs(float side, const Limbs& limbs, float twist) {
 
 Shape Silhouette(const Pose& pose) {
     const Shape body = Union(Torso(pose.twist), Union(Head(), Nose()));
-    return Union(body, Union(SideLimbs(-1, pose.left, pose.twist), SideLimbs(1, pose.right, pose.twist)));
+    return Union(body,
+                 Union(SideLimbs(-1, pose.left, pose.twist), SideLimbs(1, pose.right, pose.twist)));
 }
 
 void DrawOutlined(Canvas& canvas, const Shape& shape, Colour fill) {
@@ -170,7 +176,8 @@ void DrawHead(Canvas& canvas) {
     DrawOutlined(canvas, Union(Head(), Nose()), kSkin);
     const Point c = HeadCentre();
     FillShapeShaded(canvas, kSpriteView, Hair(), [&](Point p) {
-        const float toCrown = Length(Sub(p, {c.x + kCrownOffset.x, c.y + kCrownOffset.y})) / kHeadRadius;
+        const float toCrown =
+            Length(Sub(p, {c.x + kCrownOffset.x, c.y + kCrownOffset.y})) / kHeadRadius;
         return Mix(kHairLight, kHair, SmoothStep(0.0f, kCrownSpread, toCrown));
     });
 }

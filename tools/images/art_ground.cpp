@@ -9,7 +9,7 @@
 constexpr int kTileSide = 128;  // texels
 constexpr View kTileView{0.0f, 0.0f, static_cast<float>(kTileSide), static_cast<float>(kTileSide)};
 
-constexpr float kGridLineWidth = 2.0f;    // texels
+constexpr float kGridLineWidth = 2.0f;       // texels
 constexpr float kGridMajorSpacing = 128.0f;  // texels: one strong line per tile
 constexpr float kGridMinorSpacing = 32.0f;   // texels
 constexpr float kGridFineSpacing = 16.0f;    // texels
@@ -18,32 +18,33 @@ constexpr float kGridMinorAlpha = 0.2f;
 constexpr float kGridFineAlpha = 0.0f;
 constexpr int kPaperNoiseCells = 8;  // noise lattice cells per tile
 
-constexpr float kSlabSide = 64.0f;      // texels: two by two slabs per tile
-constexpr float kJointWidth = 2.0f;     // texels
-constexpr float kSlabBevel = 3.0f;      // texels of lit or shaded rim
-constexpr float kSlabBevelLight = 0.1f; // brightness added or taken at the rim
-constexpr int kStoneNoiseCells = 8;     // noise lattice cells per tile
-constexpr float kStoneMottle = 0.09f;   // brightness spread of the mottling
+constexpr float kSlabSide = 64.0f;       // texels: two by two slabs per tile
+constexpr float kJointWidth = 2.0f;      // texels
+constexpr float kSlabBevel = 3.0f;       // texels of lit or shaded rim
+constexpr float kSlabBevelLight = 0.1f;  // brightness added or taken at the rim
+constexpr int kStoneNoiseCells = 8;      // noise lattice cells per tile
+constexpr float kStoneMottle = 0.09f;    // brightness spread of the mottling
 
-constexpr int kCrateSide = 128;      // texels
-constexpr View kCrateView{0.0f, 0.0f, static_cast<float>(kCrateSide), static_cast<float>(kCrateSide)};
-constexpr float kCrateEdge = 2.0f;   // texels of dark rim around the crate
-constexpr float kFrameWidth = 20.0f; // texels: the boards around the crate, rim included
-constexpr int kPlanks = 4;           // horizontal planks inside the frame
-constexpr float kBoardGap = 1.0f;    // texels each board stops short of its neighbour
-constexpr float kBraceHalfWidth = 8.0f;  // texels
-constexpr float kGrainLength = 40.0f;    // texels along the grain per noise cell
-constexpr float kGrainWidth = 2.5f;      // texels across the grain per noise cell
-constexpr int kGrainPeriod = 4096;       // noise cells before the grain repeats: never, here
-constexpr float kRingFrequency = 0.45f;  // radians per texel across the grain
-constexpr float kRingWobble = 9.0f;      // radians the growth lines bend with the streaks
-constexpr float kRingDarkness = 0.25f;   // how much a growth line darkens the wood
-constexpr float kBoardBevel = 2.5f;      // texels of lit or shaded rim on a board
-constexpr float kBoardLit = 0.18f;       // brightness added at a lit rim
-constexpr float kBoardShade = 0.25f;     // brightness taken at a shaded rim
-constexpr float kNailSide = 3.0f;        // texels; square, so that stretching keeps it plain
-constexpr float kNailInset = 6.0f;       // texels from the board's ends
-constexpr float kPreviewOpacity = 0.5f;  // the obstacle being placed, over what lies beneath
+constexpr int kCrateSide = 128;  // texels
+constexpr View kCrateView{0.0f, 0.0f, static_cast<float>(kCrateSide),
+                          static_cast<float>(kCrateSide)};
+constexpr float kCrateEdge = 2.0f;         // texels of dark rim around the crate
+constexpr float kFrameWidth = 20.0f;       // texels: the boards around the crate, rim included
+constexpr int kPlanks = 4;                 // horizontal planks inside the frame
+constexpr float kBoardGap = 1.0f;          // texels each board stops short of its neighbour
+constexpr float kBraceHalfWidth = 8.0f;    // texels
+constexpr float kGrainLength = 40.0f;      // texels along the grain per noise cell
+constexpr float kGrainWidth = 2.5f;        // texels across the grain per noise cell
+constexpr int kGrainPeriod = 4096;         // noise cells before the grain repeats: never, here
+constexpr float kRingFrequency = 0.45f;    // radians per texel across the grain
+constexpr float kRingWobble = 9.0f;        // radians the growth lines bend with the streaks
+constexpr float kRingDarkness = 0.25f;     // how much a growth line darkens the wood
+constexpr float kBoardBevel = 2.5f;        // texels of lit or shaded rim on a board
+constexpr float kBoardLit = 0.18f;         // brightness added at a lit rim
+constexpr float kBoardShade = 0.25f;       // brightness taken at a shaded rim
+constexpr float kNailSide = 3.0f;          // texels; square, so that stretching keeps it plain
+constexpr float kNailInset = 6.0f;         // texels from the board's ends
+constexpr float kPreviewOpacity = 0.5f;    // the obstacle being placed, over what lies beneath
 constexpr float kPreviewPaleness = 0.35f;  // how far the preview's colours move toward its tint
 
 const Colour kObstaculoMatte = Rgb(0x2a1a0e);
@@ -73,7 +74,8 @@ float OnGridLine(Point p, float spacing) {
 
 Colour BlueprintAt(Point p) {
     const Point cell{p.x / kTileSide * kPaperNoiseCells, p.y / kTileSide * kPaperNoiseCells};
-    const Colour paper = Mix(kBlueprintDeep, kBlueprint, TileFractalNoise(cell, kPaperNoiseCells, 3, 11));
+    const Colour paper =
+        Mix(kBlueprintDeep, kBlueprint, TileFractalNoise(cell, kPaperNoiseCells, 3, 11));
     const float ink = std::max({OnGridLine(p, kGridMajorSpacing) * kGridMajorAlpha,
                                 OnGridLine(p, kGridMinorSpacing) * kGridMinorAlpha,
                                 OnGridLine(p, kGridFineSpacing) * kGridFineAlpha});
@@ -94,7 +96,8 @@ Colour StoneAt(Point p) {
     const int slab = static_cast<int>(p.x / kSlabSide) + 2 * static_cast<int>(p.y / kSlabSide);
     const float tone[] = {0.0f, 0.6f, 0.35f, 0.85f};  // each slab its own shade of the stone
     const Point cell{p.x / kTileSide * kStoneNoiseCells, p.y / kTileSide * kStoneNoiseCells};
-    const float mottle = (TileFractalNoise(cell, kStoneNoiseCells, 5, 23) - 0.5f) * 2.0f * kStoneMottle;
+    const float mottle =
+        (TileFractalNoise(cell, kStoneNoiseCells, 5, 23) - 0.5f) * 2.0f * kStoneMottle;
     const float bevel = SlabBevel(u - kJointWidth, v - kJointWidth, kSlabSide - kJointWidth);
     return Scale(Mix(kStone, kStoneDark, tone[slab]), 1.0f + mottle + bevel);
 }
@@ -106,14 +109,16 @@ struct Board {
 Shape BoardShape(const Board& b) {
     const float halfWidth = (b.right - b.left) / 2 - kBoardGap;
     const float halfHeight = (b.top - b.bottom) / 2 - kBoardGap;
-    return RoundedBox({(b.left + b.right) / 2, (b.bottom + b.top) / 2}, halfWidth, halfHeight, 0.0f);
+    return RoundedBox({(b.left + b.right) / 2, (b.bottom + b.top) / 2}, halfWidth, halfHeight,
+                      0.0f);
 }
 
 // Wood along `grainDegrees`: long streaks from stretched noise, and a few darker growth lines.
 Shader Grain(float grainDegrees, Colour dark, Colour light, uint32_t seed) {
     return [=](Point p) {
         const Point q = Rotate(p, -grainDegrees);
-        const float streak = TileFractalNoise({q.x / kGrainLength, q.y / kGrainWidth}, kGrainPeriod, 3, seed);
+        const float streak =
+            TileFractalNoise({q.x / kGrainLength, q.y / kGrainWidth}, kGrainPeriod, 3, seed);
         const float rings = Sine(q.y * kRingFrequency + streak * kRingWobble) * 0.5f + 0.5f;
         return Mix(dark, light, Clamp01(streak * 1.3f - 0.15f - rings * rings * kRingDarkness));
     };
@@ -122,22 +127,26 @@ Shader Grain(float grainDegrees, Colour dark, Colour light, uint32_t seed) {
 // A board's own bevel: lit top and left rims, shaded bottom and right ones.
 Shader Bevelled(const Board& b, Shader wood) {
     return [=](Point p) {
-        const float lit = std::max(1.0f - (p.x - b.left) / kBoardBevel, 1.0f - (b.top - p.y) / kBoardBevel);
+        const float lit =
+            std::max(1.0f - (p.x - b.left) / kBoardBevel, 1.0f - (b.top - p.y) / kBoardBevel);
         const float shaded =
             std::max(1.0f - (b.right - p.x) / kBoardBevel, 1.0f - (p.y - b.bottom) / kBoardBevel);
         return Scale(wood(p), 1.0f + kBoardLit * Clamp01(lit) - kBoardShade * Clamp01(shaded));
     };
 }
 
-void DrawBoard(Canvas& canvas, const Board& b, float grainDegrees, Colour dark, Colour light, uint32_t seed) {
-    FillShapeShaded(canvas, kCrateView, BoardShape(b), Bevelled(b, Grain(grainDegrees, dark, light, seed)));
+void DrawBoard(Canvas& canvas, const Board& b, float grainDegrees, Colour dark, Colour light,
+               uint32_t seed) {
+    FillShapeShaded(canvas, kCrateView, BoardShape(b),
+                    Bevelled(b, Grain(grainDegrees, dark, light, seed)));
 }
 
 void DrawNail(Canvas& canvas, Point centre) {
     FillShape(canvas, kCrateView, RoundedBox(centre, kNailSide / 2, kNailSide / 2, 0.0f), kNail);
     // A glint on the head's top-left quarter.
     const float glint = kNailSide / 4;
-    FillShape(canvas, kCrateView, RoundedBox({centre.x - glint, centre.y + glint}, glint, glint, 0.0f), kNailGlint);
+    FillShape(canvas, kCrateView,
+              RoundedBox({centre.x - glint, centre.y + glint}, glint, glint, 0.0f), kNailGlint);
 }
 
 void DrawPlanks(Canvas& canvas) {
@@ -145,8 +154,10 @@ void DrawPlanks(Canvas& canvas) {
     const float plank = inner / kPlanks;
     for (int i = 0; i < kPlanks; ++i) {
         const float bottom = kFrameWidth + plank * static_cast<float>(i);
-        DrawBoard(canvas, {kFrameWidth - kBoardGap, bottom, kCrateSide - kFrameWidth + kBoardGap, bottom + plank}, 0,
-                  kPlankWoodDark, kPlankWoodLight, 40 + static_cast<uint32_t>(i));
+        DrawBoard(
+            canvas,
+            {kFrameWidth - kBoardGap, bottom, kCrateSide - kFrameWidth + kBoardGap, bottom + plank},
+            0, kPlankWoodDark, kPlankWoodLight, 40 + static_cast<uint32_t>(i));
     }
 }
 
@@ -156,8 +167,9 @@ void DrawBrace(Canvas& canvas) {
     const float b = kCrateSide - kFrameWidth + 4.0f;
     const float d = kBraceHalfWidth * 0.70710678f;
     const Shape band = Polygon({{a + d, a - d}, {b + d, b - d}, {b - d, b + d}, {a - d, a + d}});
-    const Shape inside = RoundedBox({kCrateSide / 2.0f, kCrateSide / 2.0f}, kCrateSide / 2.0f - kFrameWidth,
-                                    kCrateSide / 2.0f - kFrameWidth, 0.0f);
+    const Shape inside =
+        RoundedBox({kCrateSide / 2.0f, kCrateSide / 2.0f}, kCrateSide / 2.0f - kFrameWidth,
+                   kCrateSide / 2.0f - kFrameWidth, 0.0f);
     FillShape(canvas, kCrateView, Intersect(band, inside), kCrateRim, 1.0f);
     FillShapeShaded(canvas, kCrateView, Intersect(Grown(band, -kBoardGap), inside),
                     Grain(45, kFrameWoodDark, kFrameWoodLight, 60));
@@ -172,19 +184,20 @@ void DrawFrame(Canvas& canvas) {
     const float high = far + kBoardGap;
     DrawBoard(canvas, {low, low, kFrameWidth, high}, 90, kFrameWoodDark, kFrameWoodLight, 70);
     DrawBoard(canvas, {inner, low, high, high}, 90, kFrameWoodDark, kFrameWoodLight, 71);
-    DrawBoard(canvas, {kFrameWidth, low, inner, kFrameWidth}, 0, kFrameWoodDark, kFrameWoodLight, 72);
+    DrawBoard(canvas, {kFrameWidth, low, inner, kFrameWidth}, 0, kFrameWoodDark, kFrameWoodLight,
+              72);
     DrawBoard(canvas, {kFrameWidth, inner, inner, high}, 0, kFrameWoodDark, kFrameWoodLight, 73);
 
     const float boardMiddle = kFrameWidth / 2 + kCrateEdge / 2;
     const float nearEnd = kFrameWidth / 2;
     const float farEnd = kCrateSide - kFrameWidth / 2;
     for (const float end : {nearEnd, farEnd}) {
-        DrawNail(canvas, {boardMiddle, end});                // left board
-        DrawNail(canvas, {kCrateSide - boardMiddle, end});   // right board
+        DrawNail(canvas, {boardMiddle, end});               // left board
+        DrawNail(canvas, {kCrateSide - boardMiddle, end});  // right board
     }
     for (const float end : {kFrameWidth + kNailInset, inner - kNailInset}) {
-        DrawNail(canvas, {end, boardMiddle});                // bottom board
-        DrawNail(canvas, {end, kCrateSide - boardMiddle});   // top board
+        DrawNail(canvas, {end, boardMiddle});               // bottom board
+        DrawNail(canvas, {end, kCrateSide - boardMiddle});  // top board
     }
 }
 
@@ -215,7 +228,8 @@ Canvas DrawObstaculoPreview() {
     Canvas canvas = DrawObstaculo();
     for (Colour& c : canvas.pixels) {
         const Colour pale = Mix(c, kPreviewTint, kPreviewPaleness);
-        c = {pale.r * kPreviewOpacity, pale.g * kPreviewOpacity, pale.b * kPreviewOpacity, kPreviewOpacity};
+        c = {pale.r * kPreviewOpacity, pale.g * kPreviewOpacity, pale.b * kPreviewOpacity,
+             kPreviewOpacity};
     }
     return canvas;
 }

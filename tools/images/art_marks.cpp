@@ -4,7 +4,8 @@
 #include "tools/images/art.h"
 
 constexpr int kButtonSide = 64;  // texels; the screen shows about 62 pixels
-constexpr View kButtonView{0.0f, 0.0f, static_cast<float>(kButtonSide), static_cast<float>(kButtonSide)};
+constexpr View kButtonView{0.0f, 0.0f, static_cast<float>(kButtonSide),
+                           static_cast<float>(kButtonSide)};
 constexpr float kFaceHalfSide = 28.5f;  // texels
 constexpr float kFaceRadius = 9.0f;     // texels at the corners of the face
 constexpr float kFaceRim = 1.5f;        // texels of dark rim around the face
@@ -16,21 +17,22 @@ constexpr float kUnlitGloss = 0.18f;    // and on an unlit one
 constexpr int kMarkSide = 64;  // texels; the screen shows about 31 pixels
 constexpr View kMarkView{-32.0f, -32.0f, 32.0f, 32.0f};
 constexpr int kGoalBlades = 4;
-constexpr float kGoalRadius = 27.0f;       // texels from the centre to a blade's tip
-constexpr float kGoalBladeBack = 0.58f;    // of the radius: where a blade's trailing corner lies
-constexpr float kGoalBladeSweep = 62.0f;   // degrees from a blade's tip to its trailing corner
-constexpr float kGoalOutline = 1.8f;       // texels round the whole pinwheel
-constexpr float kGoalSeam = 0.9f;          // texels of dark line between blades
-constexpr float kGoalBladeInset = 0.55f;   // texels each blade's colour stops short of its edge
-constexpr float kGoalHubRim = 1.1f;        // texels
-constexpr float kGoalHubRadius = 5.0f;     // texels
+constexpr float kGoalRadius = 27.0f;      // texels from the centre to a blade's tip
+constexpr float kGoalBladeBack = 0.58f;   // of the radius: where a blade's trailing corner lies
+constexpr float kGoalBladeSweep = 62.0f;  // degrees from a blade's tip to its trailing corner
+constexpr float kGoalOutline = 1.8f;      // texels round the whole pinwheel
+constexpr float kGoalSeam = 0.9f;         // texels of dark line between blades
+constexpr float kGoalBladeInset = 0.55f;  // texels each blade's colour stops short of its edge
+constexpr float kGoalHubRim = 1.1f;       // texels
+constexpr float kGoalHubRadius = 5.0f;    // texels
 
-constexpr float kRingRadius = 23.5f;  // texels
-constexpr float kRingSoftness = 3.0f; // texels: the ring's Gaussian width
-constexpr float kRingPeak = 0.95f;    // opacity at the ring's middle
-constexpr float kRingFill = 0.14f;    // opacity of the disc inside the ring
-constexpr float kRingFadeFrom = 28.0f; // texels: where the ring starts fading out
-constexpr float kRingFade = 30.0f;    // texels: nothing beyond this radius, so the quad's edges vanish
+constexpr float kRingRadius = 23.5f;    // texels
+constexpr float kRingSoftness = 3.0f;   // texels: the ring's Gaussian width
+constexpr float kRingPeak = 0.95f;      // opacity at the ring's middle
+constexpr float kRingFill = 0.14f;      // opacity of the disc inside the ring
+constexpr float kRingFadeFrom = 28.0f;  // texels: where the ring starts fading out
+constexpr float kRingFade =
+    30.0f;  // texels: nothing beyond this radius, so the quad's edges vanish
 
 constexpr int kSelectionSide = 16;  // texels; only its edges are ever sampled
 
@@ -79,18 +81,16 @@ Shape PlayIcon() {
 
 Shape IconShape(ButtonIcon icon) {
     switch (icon) {
-        case ButtonIcon::kAgente:
-            return PersonIcon();
-        case ButtonIcon::kObstaculo:
-            return CrateIcon();
-        case ButtonIcon::kRun:
-            return PlayIcon();
+        case ButtonIcon::kAgente: return PersonIcon();
+        case ButtonIcon::kObstaculo: return CrateIcon();
+        case ButtonIcon::kRun: return PlayIcon();
     }
     return PlayIcon();
 }
 
 Shape Face() {
-    return RoundedBox({kButtonSide / 2.0f, kButtonSide / 2.0f}, kFaceHalfSide, kFaceHalfSide, kFaceRadius);
+    return RoundedBox({kButtonSide / 2.0f, kButtonSide / 2.0f}, kFaceHalfSide, kFaceHalfSide,
+                      kFaceRadius);
 }
 
 void DrawFace(Canvas& canvas, bool lit) {
@@ -133,7 +133,8 @@ Canvas DrawGoal() {
     FillShape(canvas, kMarkView, all, kGoalMatte, kGoalOutline);
     for (int i = 0; i < kGoalBlades; ++i) {
         FillShape(canvas, kMarkView, GoalBlade(i), kGoalMatte, kGoalSeam);
-        FillShape(canvas, kMarkView, Grown(GoalBlade(i), -kGoalBladeInset), i % 2 == 0 ? kGoalRed : kGoalWhite);
+        FillShape(canvas, kMarkView, Grown(GoalBlade(i), -kGoalBladeInset),
+                  i % 2 == 0 ? kGoalRed : kGoalWhite);
     }
     FillShape(canvas, kMarkView, Circle({0.0f, 0.0f}, kGoalHubRadius), kGoalMatte, kGoalHubRim);
     FillShape(canvas, kMarkView, Circle({0.0f, 0.0f}, kGoalHubRadius), kGoalHub);

@@ -7,9 +7,9 @@
 constexpr int kSamplesPerSide = 8;  // samples per pixel along each axis: 64 per pixel
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegreesToRadians = static_cast<float>(kPi / 180.0);
-constexpr int kSineTerms = 12;        // Taylor terms after reduction to [−π, π]: error below 1e-12
-constexpr int kExponentHalvings = 10; // e^x = (e^(x / 1024))^1024
-constexpr int kExponentTerms = 8;     // Taylor terms for the small remainder
+constexpr int kSineTerms = 12;  // Taylor terms after reduction to [−π, π]: error below 1e-12
+constexpr int kExponentHalvings = 10;  // e^x = (e^(x / 1024))^1024
+constexpr int kExponentTerms = 8;      // Taylor terms for the small remainder
 
 namespace {
 
@@ -23,9 +23,11 @@ Point SamplePoint(const View& view, const Canvas& canvas, int x, int y, int sx, 
 
 // Averages the premultiplied colour of every sample of every pixel and lays it over the canvas.
 // With a shape, pixels whose centre lies clearly outside it are left alone without sampling.
-void Paint(Canvas& canvas, const View& view, const Shape* shape, float grow, const Shader& premultipliedAt) {
+void Paint(Canvas& canvas, const View& view, const Shape* shape, float grow,
+           const Shader& premultipliedAt) {
     constexpr float kSampleWeight = 1.0f / (kSamplesPerSide * kSamplesPerSide);
-    constexpr float kSkipMargin = 1.5f;  // pixel half-diagonals: room for distances that are only close
+    constexpr float kSkipMargin =
+        1.5f;  // pixel half-diagonals: room for distances that are only close
     const float pixelW = (view.right - view.left) / static_cast<float>(canvas.width);
     const float pixelH = (view.top - view.bottom) / static_cast<float>(canvas.height);
     const float reach = kSkipMargin * 0.5f * Length({pixelW, pixelH});
@@ -33,7 +35,7 @@ void Paint(Canvas& canvas, const View& view, const Shape* shape, float grow, con
         for (int x = 0; x < canvas.width; ++x) {
             const Point centre{view.left + (static_cast<float>(x) + 0.5f) * pixelW,
                                view.bottom + (static_cast<float>(y) + 0.5f) * pixelH};
-            if (shape != nullptr && (*shape)(centre) - grow > reach) continue;
+            if (shape != nullptr && (*shape)(centre)-grow > reach) continue;
             Colour sum{0, 0, 0, 0};
             for (int sy = 0; sy < kSamplesPerSide; ++sy) {
                 for (int sx = 0; sx < kSamplesPerSide; ++sx) {
@@ -73,12 +75,15 @@ float CellValue(int x, int y, int period, uint32_t seed) {
 
 Canvas MakeCanvas(int width, int height, Colour fill) {
     return {width, height,
-            std::vector<Colour>(static_cast<size_t>(width) * static_cast<size_t>(height), Premultiplied(fill))};
+            std::vector<Colour>(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                Premultiplied(fill))};
 }
 
 void FillShape(Canvas& canvas, const View& view, const Shape& shape, Colour colour, float grow) {
     const Colour c = Premultiplied(colour);
-    Paint(canvas, view, &shape, grow, [&](Point p) { return shape(p) <= grow ? c : Colour{0, 0, 0, 0}; });
+    Paint(canvas, view, &shape, grow, [&](Point p) {
+        return shape(p) <= grow ? c : Colour{0, 0, 0, 0};
+    });
 }
 
 void FillShader(Canvas& canvas, const View& view, const Shader& shader) {
@@ -86,13 +91,14 @@ void FillShader(Canvas& canvas, const View& view, const Shader& shader) {
 }
 
 void FillShapeShaded(Canvas& canvas, const View& view, const Shape& shape, const Shader& shader) {
-    Paint(canvas, view, &shape, 0.0f,
-          [&](Point p) { return shape(p) <= 0.0f ? Premultiplied(shader(p)) : Colour{0, 0, 0, 0}; });
+    Paint(canvas, view, &shape, 0.0f, [&](Point p) {
+        return shape(p) <= 0.0f ? Premultiplied(shader(p)) : Colour{0, 0, 0, 0};
+    });
 }
 
 Colour PixelColour(const Canvas& canvas, int x, int y, Colour matte) {
-    const Colour c =
-        canvas.pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x)];
+    const Colour c = canvas.pixels[static_cast<size_t>(y) * static_cast<size_t>(canvas.width) +
+                                   static_cast<size_t>(x)];
     if (c.a <= 0.0f) return {matte.r, matte.g, matte.b, 0.0f};
     return {c.r / c.a, c.g / c.a, c.b / c.a, c.a};
 }
@@ -100,12 +106,13 @@ Colour PixelColour(const Canvas& canvas, int x, int y, Colour matte) {
 Colour Rgb(uint32_t hex, float alpha) {
     constexpr float kChannelMax = 255.0f;
     return {static_cast<float>((hex >> 16) & 0xffu) / kChannelMax,
-            static_cast<float>((hex >> 8) & 0xffu) / kChannelMax, static_cast<float>(hex & 0xffu) / kChannelMax,
-            alpha};
+            static_cast<float>((hex >> 8) & 0xffu) / kChannelMax,
+            static_cast<float>(hex & 0xffu) / kChannelMax, alpha};
 }
 
 Colour Mix(Colour a, Colour b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
 }
 
 Colour Scale(Colour c, float factor) {
@@ -133,7 +140,9 @@ float Sine(float radians) {
     return static_cast<float>(sum);
 }
 
-float Cosine(float radians) { return Sine(static_cast<float>(static_cast<double>(radians) + kPi / 2)); }
+float Cosine(float radians) {
+    return Sine(static_cast<float>(static_cast<double>(radians) + kPi / 2));
+}
 
 float Exponential(float x) {
     const double small = static_cast<double>(x) / static_cast<double>(1 << kExponentHalvings);
@@ -233,8 +242,9 @@ float TileNoise(Point p, int period, uint32_t seed) {
     const float ty = SmoothStep(0.0f, 1.0f, p.y - fy);
     const float bottom = CellValue(x, y, period, seed) +
                          (CellValue(x + 1, y, period, seed) - CellValue(x, y, period, seed)) * tx;
-    const float top = CellValue(x, y + 1, period, seed) +
-                      (CellValue(x + 1, y + 1, period, seed) - CellValue(x, y + 1, period, seed)) * tx;
+    const float top =
+        CellValue(x, y + 1, period, seed) +
+        (CellValue(x + 1, y + 1, period, seed) - CellValue(x, y + 1, period, seed)) * tx;
     return bottom + (top - bottom) * ty;
 }
 

@@ -45,7 +45,8 @@ Canvas MakeCanvas(int width, int height, Colour fill);
 
 // Paints colour wherever the shape's distance is at most `grow` (a positive grow draws the shape
 // fattened, which makes outlines), composited over what is there.
-void FillShape(Canvas& canvas, const View& view, const Shape& shape, Colour colour, float grow = 0.0f);
+void FillShape(Canvas& canvas, const View& view, const Shape& shape, Colour colour,
+               float grow = 0.0f);
 // Paints a per-point colour over the whole canvas, composited over what is there.
 void FillShader(Canvas& canvas, const View& view, const Shader& shader);
 // Paints the shape with a colour that depends on the point.

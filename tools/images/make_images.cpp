@@ -19,35 +19,34 @@ struct ImageRecipe {
     Colour matte;
 };
 
-constexpr ButtonIcon kButtonIcons[kToolbarButtons] = {ButtonIcon::kAgente, ButtonIcon::kObstaculo, ButtonIcon::kRun};
+constexpr ButtonIcon kButtonIcons[kToolbarButtons] = {ButtonIcon::kAgente, ButtonIcon::kObstaculo,
+                                                      ButtonIcon::kRun};
 
 // Sprites and marks keep their alpha in run-length files; backgrounds and buttons are opaque;
 // the obstacle uses the 16-bit form and the selection colour the uncompressed 32-bit one.
 ImageRecipe RecipeOf(int slot) {
     const Colour none{0, 0, 0, 0};
-    if (slot < kSlotWalkingEnd) return {[slot] { return DrawAgente(slot); }, TgaFormat::kRunLength32, kAgenteMatte};
+    if (slot < kSlotWalkingEnd)
+        return {[slot] { return DrawAgente(slot); }, TgaFormat::kRunLength32, kAgenteMatte};
     for (int button = 1; button <= kToolbarButtons; ++button) {
         for (const uint8_t lit : {1, 0}) {
             if (slot != ButtonSlot(button, lit)) continue;
             const ButtonIcon icon = kButtonIcons[button - 1];
-            return {[icon, lit] { return DrawButton(icon, lit != 0); }, TgaFormat::kUncompressed24, none};
+            return {[icon, lit] { return DrawButton(icon, lit != 0); }, TgaFormat::kUncompressed24,
+                    none};
         }
     }
     switch (slot) {
         case kSlotRunningBackground:
             return {DrawRunningBackground, TgaFormat::kUncompressed24, none};
-        case kSlotGoal:
-            return {DrawGoal, TgaFormat::kRunLength32, kGoalMatte};
-        case kSlotObstaculo:
-            return {DrawObstaculo, TgaFormat::kUncompressed16, none};
+        case kSlotGoal: return {DrawGoal, TgaFormat::kRunLength32, kGoalMatte};
+        case kSlotObstaculo: return {DrawObstaculo, TgaFormat::kUncompressed16, none};
         case kSlotObstaculoPreview:
             return {DrawObstaculoPreview, TgaFormat::kRunLength32, kObstaculoMatte};
         case kSlotEditingBackground:
             return {DrawEditingBackground, TgaFormat::kUncompressed24, none};
-        case kSlotHighlight:
-            return {DrawHighlight, TgaFormat::kRunLength32, kHighlightMatte};
-        default:
-            return {DrawSelectionBox, TgaFormat::kUncompressed32, none};
+        case kSlotHighlight: return {DrawHighlight, TgaFormat::kRunLength32, kHighlightMatte};
+        default: return {DrawSelectionBox, TgaFormat::kUncompressed32, none};
     }
 }
 

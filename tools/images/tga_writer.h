@@ -8,10 +8,11 @@
 #include "tools/images/canvas.h"
 
 enum class TgaFormat {
-    kRunLength32,    // image type 10, blue-green-red-alpha, run-length packets
-    kUncompressed32, // image type 2, blue-green-red-alpha
-    kUncompressed24, // image type 2, blue-green-red
-    kUncompressed16, // image type 2, one little-endian word: attribute bit, then 5 bits each of red, green, blue
+    kRunLength32,     // image type 10, blue-green-red-alpha, run-length packets
+    kUncompressed32,  // image type 2, blue-green-red-alpha
+    kUncompressed24,  // image type 2, blue-green-red
+    kUncompressed16,  // image type 2, one little-endian word: attribute bit, then 5 bits each of
+                      // red, green, blue
 };
 
 // The whole file. Rows are stored in canvas order, bottom row first; transparent pixels carry

@@ -40,7 +40,8 @@ struct Recorder {
     // Hundredths of a second per GIF frame, so that the GIF plays in real time: a capture may
     // take longer than the interval asked for.
     int GifDelay() const {
-        const auto recorded = std::chrono::duration_cast<e2e::Millis>(lastFrame - firstFrame).count();
+        const auto recorded =
+            std::chrono::duration_cast<e2e::Millis>(lastFrame - firstFrame).count();
         return frames > 1 ? static_cast<int>(recorded / (frames - 1) / 10) : 20;
     }
 
@@ -71,8 +72,10 @@ bool Play(const std::string& line, e2e::Session& session, Recorder& recorder, co
     int x = 0, y = 0;
     if (verb == "mode") {
         words >> arg;
-        const int button = arg == "agents" ? kAgenteButtonX : arg == "obstacles" ? kObstaculoButtonX
-                         : arg == "run"    ? kRunButtonX : -1;
+        const int button = arg == "agents"      ? kAgenteButtonX
+                           : arg == "obstacles" ? kObstaculoButtonX
+                           : arg == "run"       ? kRunButtonX
+                                                : -1;
         if (button < 0) return false;
         session.Click(kLeftButton, button, kButtonY);
     } else if ((verb == "click" || verb == "right") && (words >> x >> y)) {
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
         if (!Play(line, session, recorder, out, shots)) {
-            std::fprintf(stderr, "corvane_tour: %s:%d: cannot play \"%s\"\n", argv[1], number, line.c_str());
+            std::fprintf(stderr, "corvane_tour: %s:%d: cannot play \"%s\"\n", argv[1], number,
+                         line.c_str());
             return 1;
         }
     }
@@ -132,8 +136,9 @@ int main(int argc, char** argv) {
 
     const std::string gif = (out / "tour.gif").string();
     const std::string side = std::to_string(kGifSide);
-    if (!Convert({"-delay", std::to_string(recorder.GifDelay()), "-loop", "0", (recorder.framesDir / "*.ppm").string(),
-                  "-resize", side + "x" + side, "-layers", "Optimize", gif},
+    if (!Convert({"-delay", std::to_string(recorder.GifDelay()), "-loop", "0",
+                  (recorder.framesDir / "*.ppm").string(), "-resize", side + "x" + side, "-layers",
+                  "Optimize", gif},
                  session.x.display)) {
         std::fprintf(stderr, "corvane_tour: could not make the GIF\n");
         return 1;
