@@ -124,6 +124,8 @@ function DropDownload(port) {
       socket.write('GET /index.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
     });
     socket.once('data', () => { socket.destroy(); resolve(); });
+    // A server out of file handles accepts and closes at once: no data, no error, only the close.
+    socket.on('close', resolve);
     socket.on('error', resolve);
   });
 }
