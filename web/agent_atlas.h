@@ -1,14 +1,17 @@
 // Where the images an agent can show lie in the page's one texture of them, so that every agent of
-// a frame is drawn from it in one draw. Computed without a GL context, so the tests can check it.
+// a frame is drawn from it in one draw, and which of their mipmap levels a drawing samples.
+// Computed without a GL context, so the tests can check it.
 //
-// Each image sits in a square cell of its own, twice its longer side, in the middle, and the rest
-// of the cell repeats the image in every direction. A texture coordinate past the image's edge then
-// finds what the repeat wrap of a texture of its own would give, and each level of the mipmaps,
-// whose texels average aligned blocks of the level above, keeps the cell's texels to the cell:
-// down to the level where the image is two texels on its shorter side, the image's level is the
-// level it would have alone, surrounded by its own repeat.
+// The texture holds the levels of each image that the page samples (HalvedImage), each in a
+// square cell of its own, twice the longest side of them all, in the middle, with the rest of the
+// cell repeating it in every direction: the filter's texels past a level's edge are then those the
+// repeat wrap of a texture of its own would give. A drawing reads one level, chosen for it as GL
+// would choose (MipmapLevel), so the texture has no mipmaps and the rasteriser no level to choose
+// for each pixel.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -109,4 +112,44 @@ inline AtlasCoordinates AtlasCoordinatesOf(const AtlasLayout& layout, size_t ind
                                 static_cast<float>(layout.width),
                             (static_cast<float>(place.y) + t * static_cast<float>(image.height)) /
                                 static_cast<float>(layout.height)};
+}
+
+// The image at half its size (a side of 1 stays 1), each texel the mean of the block of two by
+// two it covers, rounded to the nearest: the next level of its mipmaps. Texels of four bytes.
+inline std::vector<uint8_t> HalvedImage(const std::vector<uint8_t>& rgba, int width, int height) {
+    const int halfWidth = std::max(1, width / 2);
+    const int halfHeight = std::max(1, height / 2);
+    std::vector<uint8_t> half(static_cast<size_t>(halfWidth) * halfHeight * 4);
+    const auto at = [&](int x, int y, int channel) {
+        return static_cast<int>(rgba[(static_cast<size_t>(y) * width + x) * 4 + channel]);
+    };
+    for (int y = 0; y < halfHeight; ++y) {
+        const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        for (int x = 0; x < halfWidth; ++x) {
+            const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            for (int channel = 0; channel < 4; ++channel) {
+                const int sum = at(x0, y0, channel) + at(x1, y0, channel) + at(x0, y1, channel) +
+                                at(x1, y1, channel);
+                half[(static_cast<size_t>(y) * halfWidth + x) * 4 + channel] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return half;
+}
+
+// The mipmap level that GL's nearest-level filtering samples for an image drawn with
+// `alongWidth` texels to a pixel along its width and `alongHeight` along its height, turned by
+// `angleDegrees` on the screen: from the longer of the texel steps of a pixel across and a pixel
+// down, λ = log2 of it, the level ceil(λ + 1/2) - 1, and level 0 from λ = 1/2 down (magnified
+// too, where the linear filter of level 0 serves as well).
+inline int MipmapLevel(double alongWidth, double alongHeight, double angleDegrees) {
+    const double radians = angleDegrees * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double across = std::hypot(alongWidth * c, alongHeight * s);
+    const double down = std::hypot(alongWidth * s, alongHeight * c);
+    const double lambda = std::log2(std::max(across, down));
+    if (!(lambda > 0.5)) return 0;
+    return static_cast<int>(std::ceil(lambda + 0.5)) - 1;
 }

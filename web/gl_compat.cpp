@@ -101,13 +101,17 @@ int AtlasCell(int slot) {
 
 struct KeptImage {
     AtlasImage size{0, 0};
-    int bytesPerPixel = 0;
-    std::vector<uint8_t> pixels;  // until the atlas is made
+    std::vector<uint8_t> rgba;  // until the atlas is made
     Octagon outline{};
     // The outline within the texture extent last drawn with (each image is drawn with one).
     float clippedExtent = -1;
     std::vector<TexelPoint> clipped;
 };
+
+// Levels of each image in the atlas: 0, its full size, to 2, a quarter of it. Corvane's are drawn
+// at about half their size, from level 1; a drawing that would sample a smaller level samples the
+// smallest kept.
+constexpr int kAtlasLevels = 3;
 
 struct BatchVertex {
     float u, v;  // atlas coordinates
@@ -120,7 +124,9 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 struct AgentBatch {
     std::array<KeptImage, kAtlasImages> kept;
+    std::vector<AtlasImage> levelSizes;  // image i's level k at i * kAtlasLevels + k
     AtlasLayout layout;
+    float pixelsPerUnit = 0;  // window pixels to a world unit, in the scene plane
     GLuint texture = 0;
     GLuint program = 0;  // none: the emulation's own
     bool tried = false;  // the atlas was made, or could not be
@@ -176,33 +182,63 @@ GLuint AtlasProgram() {
     return program;
 }
 
-// Made once, when the first agent is drawn: every image has been kept by then.
+// Window pixels to a world unit in the scene plane, through the camera and viewport now set:
+// the camera looks straight at the plane, so both axes have the same.
+float PixelsPerUnit() {
+    float projection[16], modelView[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Column-major: the window x of the scene point (x, 0, 0).
+    const auto windowX = [&](float x) {
+        float eye[4];
+        for (int row = 0; row < 4; ++row) eye[row] = modelView[row] * x + modelView[12 + row];
+        float clip[2] = {0, 0};
+        for (int row : {0, 3}) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[4 * k + row] * eye[k];
+            clip[row == 0 ? 0 : 1] = sum;
+        }
+        return clip[0] / clip[1] * static_cast<float>(viewport[2]) / 2;
+    };
+    return std::fabs(windowX(1) - windowX(0));
+}
+
+// Made once, when the first agent is drawn: every image has been kept by then, and the camera set.
 bool AtlasReady() {
     if (batch.tried) return batch.texture != 0;
     batch.tried = true;
-    std::vector<AtlasImage> sizes;
+    std::vector<std::vector<uint8_t>> levels;
     for (const KeptImage& image : batch.kept) {
-        if (image.pixels.empty()) return false;
-        sizes.push_back(image.size);
+        if (image.rgba.empty()) return false;
+        AtlasImage size = image.size;
+        levels.push_back(image.rgba);
+        batch.levelSizes.push_back(size);
+        for (int level = 1; level < kAtlasLevels; ++level) {
+            levels.push_back(HalvedImage(levels.back(), size.width, size.height));
+            size = AtlasImage{std::max(1, size.width / 2), std::max(1, size.height / 2)};
+            batch.levelSizes.push_back(size);
+        }
     }
-    batch.layout = LayOutAtlas(sizes);
-    if (batch.layout.width == 0) return false;
+    batch.layout = LayOutAtlas(batch.levelSizes);
+    batch.pixelsPerUnit = PixelsPerUnit();
+    if (batch.layout.width == 0 || !(batch.pixelsPerUnit > 0)) return false;
     std::vector<uint8_t> texels(static_cast<size_t>(batch.layout.width) * batch.layout.height * 4);
-    for (size_t i = 0; i < batch.kept.size(); ++i) {
-        KeptImage& image = batch.kept[i];
-        FillAtlasCell(batch.layout, i, image.size, image.pixels.data(), image.bytesPerPixel,
-                      texels.data());
-        image.outline =
-            OutlineOf(image.size.width, image.size.height, image.pixels.data(), image.bytesPerPixel,
-                      OutlineMargin(image.size.width, image.size.height));
+    for (size_t i = 0; i < levels.size(); ++i)
+        FillAtlasCell(batch.layout, i, batch.levelSizes[i], levels[i].data(), 4, texels.data());
+    for (KeptImage& image : batch.kept) {
+        image.outline = OutlineOf(image.size.width, image.size.height, image.rgba.data(), 4,
+                                  OutlineMargin(image.size.width, image.size.height));
+        image.rgba = std::vector<uint8_t>();
     }
     glGenTextures(1, &batch.texture);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    UploadMipmaps(4, batch.layout.width, batch.layout.height, GL_RGBA, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, batch.layout.width, batch.layout.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    for (KeptImage& image : batch.kept) image.pixels = std::vector<uint8_t>();
     batch.program = AtlasProgram();
     return true;
 }
@@ -214,9 +250,16 @@ void KeepAgentImage(int slot, const TgaImage& image) {
     if (cell < 0 || image.pixels == nullptr) return;
     KeptImage& kept = batch.kept[cell];
     kept.size = AtlasImage{image.width, image.height};
-    kept.bytesPerPixel = image.bytesPerPixel;
-    const size_t bytes = static_cast<size_t>(image.width) * image.height * image.bytesPerPixel;
-    kept.pixels.assign(image.pixels, image.pixels + bytes);
+    const size_t texels = static_cast<size_t>(image.width) * image.height;
+    kept.rgba.resize(texels * 4);
+    for (size_t i = 0; i < texels; ++i) {
+        const uint8_t* from = image.pixels + i * image.bytesPerPixel;
+        uint8_t* to = kept.rgba.data() + i * 4;
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = image.bytesPerPixel == 4 ? from[3] : 255;
+    }
 }
 
 namespace {
@@ -245,12 +288,21 @@ bool BatchAgentImage(const AgentImage& image) {
     const double radians = image.angle * kRadiansPerDegree;
     const float c = static_cast<float>(std::cos(radians));
     const float s = static_cast<float>(std::sin(radians));
+    // Texels of the image to a window pixel along its width and its height, as drawn.
+    const double alongWidth =
+        image.extent * kept.size.width / (2.0 * image.halfWidth * batch.pixelsPerUnit);
+    const double alongHeight =
+        image.extent * kept.size.height / (2.0 * image.halfHeight * batch.pixelsPerUnit);
+    const size_t level = static_cast<size_t>(
+        cell * kAtlasLevels +
+        std::min(MipmapLevel(alongWidth, alongHeight, image.angle), kAtlasLevels - 1));
     const auto place = [&](const TexelPoint& p) {
         const float si = p.x / static_cast<float>(kept.size.width);
         const float ti = p.y / static_cast<float>(kept.size.height);
         const float dx = (2 * si / image.extent - 1) * image.halfWidth;
         const float dy = (2 * ti / image.extent - 1) * image.halfHeight;
-        const AtlasCoordinates at = AtlasCoordinatesOf(batch.layout, cell, kept.size, si, ti);
+        const AtlasCoordinates at =
+            AtlasCoordinatesOf(batch.layout, level, batch.levelSizes[level], si, ti);
         batch.vertices.push_back(
             BatchVertex{at.u, at.v, image.x + (c * dx - s * dy), image.y + (s * dx + c * dy)});
     };

@@ -1,5 +1,5 @@
-// The page's one texture of the agents' images: where each image lies, what surrounds it, and
-// that its mipmaps stay its own. The page tests check the drawing on real pixels.
+// The page's one texture of the agents' images: where each image lies, what surrounds it, its
+// levels, and which level a drawing samples. The page tests check the drawing on real pixels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,14 +62,11 @@ TEST_P(AgentAtlasLayoutTest, SidesArePowersOfTwoAndEveryImageKeepsItsMarginInsid
     for (size_t i = 0; i < c.images.size(); ++i) {
         const AtlasPlace p = layout.places[i];
         const AtlasImage s = c.images[i];
-        // At least half the image's side of its repeat on every side, inside the atlas, and the
-        // image's first texel on a multiple of half its side, so mipmap blocks align with it.
+        // At least half the image's side of its repeat on every side, inside the atlas.
         EXPECT_GE(p.x, s.width / 2);
         EXPECT_GE(p.y, s.height / 2);
         EXPECT_LE(p.x + s.width + s.width / 2, layout.width);
         EXPECT_LE(p.y + s.height + s.height / 2, layout.height);
-        EXPECT_EQ(p.x % (s.width / 2 > 0 ? s.width / 2 : 1), 0);
-        EXPECT_EQ(p.y % (s.height / 2 > 0 ? s.height / 2 : 1), 0);
     }
 }
 
@@ -123,55 +120,65 @@ TEST(AgentAtlasTest, TheCellAroundAnImageRepeatsItAndThreeBytePixelsTurnOpaque) 
     EXPECT_EQ(Texel(atlas, layout.width, layout.cellSide - 1, layout.cellSide - 1)[3], 7);
 }
 
-// One mipmap level down: each texel the mean of an aligned 2 by 2 block, of one channel.
-std::vector<int> HalfLevel(const std::vector<int>& texels, int width, int height) {
-    std::vector<int> half;
-    for (int y = 0; y < height; y += 2) {
-        for (int x = 0; x < width; x += 2) {
-            half.push_back((texels[y * width + x] + texels[y * width + x + 1] +
-                            texels[(y + 1) * width + x] + texels[(y + 1) * width + x + 1]) /
-                           4);
+TEST(AgentAtlasTest, AHalvedImageAveragesEachBlockOfTwoByTwoRoundedToTheNearest) {
+    // 4 by 2 texels; channel c of texel (x, y) is 10 x + 100 y + c, but for two odd ones.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            for (int c = 0; c < 4; ++c) rgba.push_back(uint8_t(10 * x + 100 * y + c));
         }
     }
-    return half;
+    rgba[(1 * 4 + 3) * 4 + 3] = 254;  // texel (3, 1), alpha
+    const std::vector<uint8_t> half = HalvedImage(rgba, 4, 2);
+    ASSERT_EQ(half.size(), 2u * 1 * 4);
+    EXPECT_EQ(half[0], (0 + 10 + 100 + 110 + 2) / 4);
+    EXPECT_EQ(half[3], (3 + 13 + 103 + 113 + 2) / 4);
+    EXPECT_EQ(half[4], (20 + 30 + 120 + 130 + 2) / 4);
+    EXPECT_EQ(half[7], (23 + 33 + 123 + 254 + 2) / 4);  // 108.25 rounds down
+    // A side of one stays one; the other halves.
+    const std::vector<uint8_t> column = HalvedImage(HalvedImage(rgba, 4, 2), 2, 1);
+    ASSERT_EQ(column.size(), 4u);
+    EXPECT_EQ(column[0], (half[0] + half[4] + half[0] + half[4] + 2) / 4);
 }
 
-TEST(AgentAtlasTest, EachMipmapLevelOfTheImageInTheAtlasIsItsOwnLevelWithItsRepeatAround) {
-    // A 16 by 8 image of four-byte pixels whose alpha tells every texel apart.
-    constexpr AtlasImage kImage{16, 8};
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < kImage.width * kImage.height; ++i)
-        pixels.insert(pixels.end(), {0, 0, 0, uint8_t(i * 2)});
-    const std::vector<AtlasImage> images{kImage, {4, 4}, {2, 2}};
-    const AtlasLayout layout = LayOutAtlas(images);
-    std::vector<uint8_t> atlas(static_cast<size_t>(layout.width) * layout.height * 4, 0);
-    FillAtlasCell(layout, 0, kImage, pixels.data(), 4, atlas.data());
+struct LevelCase {
+    const char* name;
+    double alongWidth, alongHeight;  // texels to a pixel
+    double angle;                    // degrees
+    int level;
+};
 
-    std::vector<int> alone, inAtlas;
-    for (size_t i = 3; i < pixels.size(); i += 4) alone.push_back(pixels[i]);
-    for (size_t i = 3; i < atlas.size(); i += 4) inAtlas.push_back(atlas[i]);
-    AtlasImage aloneSize = kImage;
-    int atlasWidth = layout.width, atlasHeight = layout.height;
-    AtlasPlace place = layout.places[0];
-    // Down to the level where the image is two texels on its shorter side.
-    for (int level = 1; aloneSize.width >= 4 && aloneSize.height >= 4; ++level) {
-        alone = HalfLevel(alone, aloneSize.width, aloneSize.height);
-        inAtlas = HalfLevel(inAtlas, atlasWidth, atlasHeight);
-        aloneSize = AtlasImage{aloneSize.width / 2, aloneSize.height / 2};
-        atlasWidth /= 2;
-        atlasHeight /= 2;
-        place = AtlasPlace{place.x / 2, place.y / 2};
-        // The image's texels, and one texel past each edge, where the repeat wraps around.
-        for (int y = -1; y <= aloneSize.height; ++y) {
-            for (int x = -1; x <= aloneSize.width; ++x) {
-                const int own = alone[Wrapped(y, aloneSize.height) * aloneSize.width +
-                                      Wrapped(x, aloneSize.width)];
-                EXPECT_EQ(inAtlas[(place.y + y) * atlasWidth + place.x + x], own)
-                    << "level " << level << " at " << x << "," << y;
-            }
-        }
-    }
+class MipmapLevelTest : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(MipmapLevelTest, IsTheLevelNearestTheLongerTexelStepOfAPixel) {
+    const LevelCase& c = GetParam();
+    EXPECT_EQ(MipmapLevel(c.alongWidth, c.alongHeight, c.angle), c.level);
 }
+
+// Corvane's sprites: 32 by 64 texels, 0.99 of them over 0.12 by 0.2 world units, at 154.5 window
+// pixels to a unit; its highlight: 64 by 64 over 0.2 by 0.2.
+constexpr double kSpriteAlongWidth = 0.99 * 32 / (0.12 * 154.5);
+constexpr double kSpriteAlongHeight = 0.99 * 64 / (0.2 * 154.5);
+constexpr double kHighlightAlong = 64 / (0.2 * 154.5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, MipmapLevelTest,
+    ::testing::Values(
+        LevelCase{"magnified", 0.5, 0.5, 0, 0}, LevelCase{"texel_a_pixel", 1, 1, 0, 0},
+        LevelCase{"just_under_the_first_boundary", 1.41, 1.41, 0, 0},
+        LevelCase{"just_over_the_first_boundary", 1.42, 1.42, 0, 1},
+        LevelCase{"two_texels_a_pixel", 2, 2, 0, 1},
+        LevelCase{"just_under_the_second_boundary", 2.82, 2.82, 0, 1},
+        LevelCase{"just_over_the_second_boundary", 2.83, 2.83, 0, 2},
+        LevelCase{"the_longer_step_decides", 0.6, 2.9, 0, 2},
+        LevelCase{"turned_a_quarter_the_steps_swap", 2.9, 0.6, 90, 2},
+        LevelCase{"turned_an_eighth_each_axis_mixes_both", 1.6, 1.6, 45, 1},
+        LevelCase{"highlight", kHighlightAlong, kHighlightAlong, 0, 1},
+        LevelCase{"sprite_unturned", kSpriteAlongWidth, kSpriteAlongHeight, 0, 1},
+        LevelCase{"sprite_turned_an_eighth", kSpriteAlongWidth, kSpriteAlongHeight, 45, 1},
+        LevelCase{"sprite_turned_a_quarter", kSpriteAlongWidth, kSpriteAlongHeight, 90, 1},
+        LevelCase{"sprite_turned_back", kSpriteAlongWidth, kSpriteAlongHeight, -150, 1}),
+    RowName());
 
 TEST(AgentAtlasTest, TextureCoordinatesFromZeroToOneSpanTheImageInTheAtlas) {
     const std::vector<AtlasImage> images = CorvaneImages();
