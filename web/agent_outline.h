@@ -1,9 +1,11 @@
-// The part of an agent's image that can colour a pixel: a convex outline around every texel that
-// is not wholly transparent, with a margin for the texels that filtering reads beside it. The page
-// draws each agent's images as these outlines instead of whole quads: the pixels left out would
-// have been blended with alpha 0, which leaves them as they were, and the rasteriser, whose time
-// grows with the pixels it blends, has a third fewer to do. Computed without a GL context, so the
-// tests can check it.
+// The part of an agent's image that can colour a pixel: the box around every texel that is not
+// wholly transparent, with a margin for the texels that filtering reads beside it. The page draws
+// each agent's images as these boxes instead of whole quads: the pixels left out would have been
+// blended with alpha 0, which leaves them as they were, and the rasteriser, whose time grows with
+// the pixels it blends, has fewer to do (a walking image keeps about two thirds of its quad). A
+// box, not a tighter outline: each triangle costs the rasteriser about as much as a few hundred
+// pixels, so cutting the corners off cost more than it saved. Computed without a GL context, so
+// the tests can check it.
 #pragma once
 
 #include <algorithm>
@@ -23,16 +25,19 @@ constexpr int OutlineMargin(int width, int height) {
     return 2 * texelsPerPixel;
 }
 
-// Bounds of an octagon in texel units: x, y, x + y and x - y each between a least and a greatest
-// value. Empty (least above greatest) for an image with nothing visible.
-struct Octagon {
-    float xMin, xMax, yMin, yMax, sumMin, sumMax, differenceMin, differenceMax;
+// In texel units of the image; empty when xMin is not below xMax.
+struct TexelBox {
+    float xMin, xMax, yMin, yMax;
 };
 
-// Every texel within `margin` of a texel of alpha above 0 (the image repeats past its edges, as
-// its texture does), as texel squares, inside the octagon. Pixels of three bytes are opaque.
-inline Octagon OutlineOf(int width, int height, const uint8_t* pixels, int bytesPerPixel,
-                         int margin) {
+constexpr bool IsEmpty(const TexelBox& box) {
+    return !(box.xMin < box.xMax && box.yMin < box.yMax);
+}
+
+// The texels within `margin` of a texel of alpha above 0, the image repeating past its edges as its
+// texture does, as squares inside the box. Pixels of three bytes are opaque.
+inline TexelBox VisibleBox(int width, int height, const uint8_t* pixels, int bytesPerPixel,
+                           int margin) {
     std::vector<uint8_t> reached(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -47,53 +52,21 @@ inline Octagon OutlineOf(int width, int height, const uint8_t* pixels, int bytes
             }
         }
     }
-    Octagon o{1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f};
+    TexelBox box{static_cast<float>(width), 0, static_cast<float>(height), 0};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (!reached[static_cast<size_t>(y) * width + x]) continue;
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            o.xMin = std::min(o.xMin, fx);
-            o.xMax = std::max(o.xMax, fx + 1);
-            o.yMin = std::min(o.yMin, fy);
-            o.yMax = std::max(o.yMax, fy + 1);
-            o.sumMin = std::min(o.sumMin, fx + fy);
-            o.sumMax = std::max(o.sumMax, fx + fy + 2);
-            o.differenceMin = std::min(o.differenceMin, fx - fy - 1);
-            o.differenceMax = std::max(o.differenceMax, fx - fy + 1);
+            box.xMin = std::min(box.xMin, static_cast<float>(x));
+            box.xMax = std::max(box.xMax, static_cast<float>(x + 1));
+            box.yMin = std::min(box.yMin, static_cast<float>(y));
+            box.yMax = std::max(box.yMax, static_cast<float>(y + 1));
         }
     }
-    return o;
+    return box;
 }
 
-struct TexelPoint {
-    float x, y;
-};
-
-// The convex polygon of the points of [0, width] × [0, height] inside the octagon,
-// counter-clockwise; no points when they make no area.
-inline std::vector<TexelPoint> ClippedOutline(const Octagon& o, float width, float height) {
-    std::vector<TexelPoint> polygon{{0, 0}, {width, 0}, {width, height}, {0, height}};
-    // Each bound as a x + b y <= c.
-    const struct {
-        float a, b, c;
-    } halfPlanes[8] = {
-        {-1, 0, -o.xMin},    {1, 0, o.xMax},   {0, -1, -o.yMin},          {0, 1, o.yMax},
-        {-1, -1, -o.sumMin}, {1, 1, o.sumMax}, {-1, 1, -o.differenceMin}, {1, -1, o.differenceMax}};
-    for (const auto& h : halfPlanes) {
-        std::vector<TexelPoint> kept;
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            const TexelPoint p = polygon[i];
-            const TexelPoint q = polygon[(i + 1) % polygon.size()];
-            const float ep = h.a * p.x + h.b * p.y - h.c;
-            const float eq = h.a * q.x + h.b * q.y - h.c;
-            if (ep <= 0) kept.push_back(p);
-            if ((ep < 0 && eq > 0) || (ep > 0 && eq < 0)) {
-                const float t = ep / (ep - eq);
-                kept.push_back(TexelPoint{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
-            }
-        }
-        polygon = std::move(kept);
-        if (polygon.size() < 3) return {};
-    }
-    return polygon;
+// The part of the box inside [0, width] × [0, height].
+constexpr TexelBox ClippedBox(const TexelBox& box, float width, float height) {
+    return TexelBox{std::max(box.xMin, 0.0f), std::min(box.xMax, width), std::max(box.yMin, 0.0f),
+                    std::min(box.yMax, height)};
 }

@@ -102,10 +102,7 @@ int AtlasCell(int slot) {
 struct KeptImage {
     AtlasImage size{0, 0};
     std::vector<uint8_t> rgba;  // until the atlas is made
-    Octagon outline{};
-    // The outline within the texture extent last drawn with (each image is drawn with one).
-    float clippedExtent = -1;
-    std::vector<TexelPoint> clipped;
+    TexelBox visible{0, 0, 0, 0};
 };
 
 // Levels of each image in the atlas: 0, its full size, to 2, a quarter of it. Corvane's are drawn
@@ -228,8 +225,8 @@ bool AtlasReady() {
     for (size_t i = 0; i < levels.size(); ++i)
         FillAtlasCell(batch.layout, i, batch.levelSizes[i], levels[i].data(), 4, texels.data());
     for (KeptImage& image : batch.kept) {
-        image.outline = OutlineOf(image.size.width, image.size.height, image.rgba.data(), 4,
-                                  OutlineMargin(image.size.width, image.size.height));
+        image.visible = VisibleBox(image.size.width, image.size.height, image.rgba.data(), 4,
+                                   OutlineMargin(image.size.width, image.size.height));
         image.rgba = std::vector<uint8_t>();
     }
     glGenTextures(1, &batch.texture);
@@ -262,43 +259,31 @@ void KeepAgentImage(int slot, const TgaImage& image) {
     }
 }
 
-namespace {
-
-// The image's outline in texels, within the part of it that a texture extent of `extent` shows.
-const std::vector<TexelPoint>& ClippedOutlineOf(KeptImage& image, float extent) {
-    if (image.clippedExtent != extent) {
-        image.clipped = ClippedOutline(image.outline, extent * static_cast<float>(image.size.width),
-                                       extent * static_cast<float>(image.size.height));
-        image.clippedExtent = extent;
-    }
-    return image.clipped;
-}
-
-}  // namespace
-
-// The outline of the image as quads that fan out from its first corner, each corner placed where
-// the centred quad's texture puts that texel, then turned and moved as glTranslatef then glRotatef
-// would.
+// The box of the image's visible texels within the part of it that the texture extent shows, as
+// a quad: each corner placed where the centred quad's texture puts that texel, then turned and
+// moved as glTranslatef then glRotatef would.
 bool BatchAgentImage(const AgentImage& image) {
     const int cell = AtlasCell(image.slot);
     if (cell < 0 || !AtlasReady()) return false;
-    KeptImage& kept = batch.kept[cell];
-    const std::vector<TexelPoint>& outline = ClippedOutlineOf(kept, image.extent);
-    if (batch.vertices.size() + 2 * outline.size() > kVerticesPerDraw) DrawAgentBatch();
+    const KeptImage& kept = batch.kept[cell];
+    const float width = static_cast<float>(kept.size.width);
+    const float height = static_cast<float>(kept.size.height);
+    const TexelBox box = ClippedBox(kept.visible, image.extent * width, image.extent * height);
+    if (IsEmpty(box)) return true;
+    if (batch.vertices.size() + 4 > kVerticesPerDraw) DrawAgentBatch();
     const double radians = image.angle * kRadiansPerDegree;
     const float c = static_cast<float>(std::cos(radians));
     const float s = static_cast<float>(std::sin(radians));
     // Texels of the image to a window pixel along its width and its height, as drawn.
-    const double alongWidth =
-        image.extent * kept.size.width / (2.0 * image.halfWidth * batch.pixelsPerUnit);
+    const double alongWidth = image.extent * width / (2.0 * image.halfWidth * batch.pixelsPerUnit);
     const double alongHeight =
-        image.extent * kept.size.height / (2.0 * image.halfHeight * batch.pixelsPerUnit);
+        image.extent * height / (2.0 * image.halfHeight * batch.pixelsPerUnit);
     const size_t level = static_cast<size_t>(
         cell * kAtlasLevels +
         std::min(MipmapLevel(alongWidth, alongHeight, image.angle), kAtlasLevels - 1));
-    const auto place = [&](const TexelPoint& p) {
-        const float si = p.x / static_cast<float>(kept.size.width);
-        const float ti = p.y / static_cast<float>(kept.size.height);
+    const auto place = [&](float x, float y) {
+        const float si = x / width;
+        const float ti = y / height;
         const float dx = (2 * si / image.extent - 1) * image.halfWidth;
         const float dy = (2 * ti / image.extent - 1) * image.halfHeight;
         const AtlasCoordinates at =
@@ -306,13 +291,10 @@ bool BatchAgentImage(const AgentImage& image) {
         batch.vertices.push_back(
             BatchVertex{at.u, at.v, image.x + (c * dx - s * dy), image.y + (s * dx + c * dy)});
     };
-    const size_t n = outline.size();
-    for (size_t k = 1; k + 1 < n; k += 2) {
-        place(outline[0]);
-        place(outline[k]);
-        place(outline[k + 1]);
-        place(outline[std::min(k + 2, n - 1)]);
-    }
+    place(box.xMin, box.yMin);
+    place(box.xMax, box.yMin);
+    place(box.xMax, box.yMax);
+    place(box.xMin, box.yMax);
     return true;
 }
 
