@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "sim/field.h"
 
 // World units between the pushing samples of an edge, added in double (the nearest-edge scans
@@ -132,6 +136,107 @@ struct PushPairs {
     alignas(64) float xy[2 * kTermBatch];
 };
 
+// Makes the push of source `left` in the batch of sources from `start` a push of -0, which
+// adding leaves every sum as it was (even -0), if the batch holds it.
+inline void LeaveOut(float* xy, size_t start, size_t left) {
+    if (left < start || left >= start + kTermBatch) return;
+    xy[2 * (left - start)] = -0.0f;
+    xy[2 * (left - start) + 1] = -0.0f;
+}
+
+#if defined(__wasm_simd128__)
+
+// WebAssembly has 128-bit vectors only, and its compiler lays the batches above out with a scalar
+// store for every float of every pair and builds each term it adds from a 64-bit integer load.
+// There the agents' pushes are written in its vectors, four lanes at a time: the same operations
+// in the same order, rounded the same way, and the same keys. Computing a push costs three times
+// as much as adding it, so the additions of one batch are spread over the computing of the next
+// in small groups, where the processor can overlap the two.
+constexpr size_t kVectorLanes = 4;
+// Lanes of the next batch computed between two runs of additions of the current one.
+constexpr size_t kInterleavedLanes = 8;
+static_assert(kTermBatch % kInterleavedLanes == 0 && kInterleavedLanes % kVectorLanes == 0,
+              "the groups fill the batch with whole vectors");
+
+// The keys of a batch's lanes computed so far: MidpointKey shifted up past the bits of the low
+// word above the dropped ones, which orders as MidpointKey does and takes two operations (the
+// xor that flips the midpoint's bit adds it instead, as the shift drops its carry), and
+// DistanceKey.
+struct BatchKeys {
+    v128_t midpoint = wasm_u32x4_splat(~uint32_t{0});
+    v128_t farthest = wasm_u32x4_splat(0);
+};
+constexpr int kDroppedBits = 52 - 23;  // double mantissa less float mantissa
+constexpr int kMidpointKeyShift = 32 - kDroppedBits;
+constexpr uint32_t kMidpointKeyOffset = kMidpointGuard + (uint32_t{1} << (kDroppedBits - 1));
+
+// RefinedAgentQuotient of two lanes, from their distances and inverses in double.
+inline __attribute__((always_inline)) v128_t RefinedQuotients(v128_t d, v128_t r) {
+    const v128_t halfSquare = wasm_f64x2_mul(
+        wasm_f64x2_mul(r, r), wasm_f64x2_sub(wasm_f64x2_splat(1.5), wasm_f64x2_mul(d, r)));
+    return wasm_f64x2_mul(wasm_f64x2_splat(4 * static_cast<double>(kAgentGain)),
+                          wasm_f64x2_mul(halfSquare, halfSquare));
+}
+
+// The pushes of sources [first, end) on p as pairs at xy (both counted from the batch's start),
+// and their keys.
+inline __attribute__((always_inline)) void PairsOfLanes(const float* sourceX, const float* sourceY,
+                                                        Vec2 p, size_t first, size_t end, float* xy,
+                                                        BatchKeys* keys) {
+    const v128_t one = wasm_f32x4_splat(1.0f);
+    for (size_t i = first; i < end; i += kVectorLanes) {
+        // AwayOf.
+        const v128_t vx = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
+        const v128_t vy = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
+        const v128_t length =
+            wasm_f32x4_sqrt(wasm_f32x4_add(wasm_f32x4_mul(vx, vx), wasm_f32x4_mul(vy, vy)));
+        const v128_t inverse = wasm_f32x4_div(one, length);
+        // PushAlong: the direction scales by 1, which keeps every bit, where the length is 0.
+        const v128_t scale =
+            wasm_v128_bitselect(one, inverse, wasm_f32x4_eq(length, wasm_f32x4_splat(0.0f)));
+        const v128_t lowQuotients = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length),
+                                                     wasm_f64x2_promote_low_f32x4(inverse));
+        const v128_t highQuotients = RefinedQuotients(
+            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length, length, 2, 3, 2, 3)),
+            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse, inverse, 2, 3, 2, 3)));
+        const v128_t factor =
+            wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients),
+                               wasm_f32x4_demote_f64x2_zero(highQuotients), 0, 1, 4, 5);
+        const v128_t pushX = wasm_f32x4_mul(wasm_f32x4_mul(vx, scale), factor);
+        const v128_t pushY = wasm_f32x4_mul(wasm_f32x4_mul(vy, scale), factor);
+        wasm_v128_store(xy + 2 * i, wasm_i32x4_shuffle(pushX, pushY, 0, 4, 1, 5));
+        wasm_v128_store(xy + 2 * i + kVectorLanes, wasm_i32x4_shuffle(pushX, pushY, 2, 6, 3, 7));
+        const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients, highQuotients, 0, 2, 4, 6);
+        const v128_t midpointKey = wasm_i32x4_shl(
+            wasm_i32x4_add(lowWords, wasm_u32x4_splat(kMidpointKeyOffset)), kMidpointKeyShift);
+        keys->midpoint = wasm_u32x4_min(keys->midpoint, midpointKey);
+        keys->farthest = wasm_u32x4_max(keys->farthest, length);
+    }
+}
+
+// Once a batch's pushes are all computed, gives the first `wanted` of them (all if `wanted` is
+// larger) their exact value where they need it.
+inline __attribute__((always_inline)) void FixRarePairs(const BatchKeys& keys, const float* sourceX,
+                                                        const float* sourceY, size_t wanted, Vec2 p,
+                                                        float* xy, size_t* exactLanes) {
+    const v128_t rare = wasm_v128_or(
+        wasm_u32x4_lt(keys.midpoint, wasm_u32x4_splat(kMidpointKeyLimit << kMidpointKeyShift)),
+        wasm_u32x4_ge(keys.farthest, wasm_u32x4_splat(DistanceKey(kFarthestRefinedDistance))));
+    if (!wasm_v128_any_true(rare)) return;
+    const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
+    FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
+                  Positions{nullptr, nullptr}, p, exactLanes);
+}
+
+// Adds the first `count` pushes stored as pairs at xy to the sum in the low lanes, in order,
+// without the finiteness test: each term one 64-bit load, whose upper lanes add zeros.
+inline __attribute__((always_inline)) v128_t AddPairs(v128_t sum, const float* xy, size_t count) {
+    for (size_t j = 0; j < count; ++j) sum = wasm_f32x4_add(sum, wasm_v128_load64_zero(xy + 2 * j));
+    return sum;
+}
+
+#else
+
 // The first half of the pushes of sources [0, kTermBatch) on p.
 inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
                                                             const float* sourceY, Vec2 p,
@@ -163,13 +268,7 @@ inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* 
     return step;
 }
 
-// Makes the push of source `left` in the batch of sources from `start` a push of -0, which
-// adding leaves every sum as it was (even -0), if the batch holds it.
-inline void LeaveOut(float* xy, size_t start, size_t left) {
-    if (left < start || left >= start + kTermBatch) return;
-    xy[2 * (left - start)] = -0.0f;
-    xy[2 * (left - start) + 1] = -0.0f;
-}
+#endif
 
 // The pushes of source on agents [0, count), added to their sums, computing kLanes >= count
 // lanes.
@@ -263,6 +362,39 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 
 Vec2 ExactAgentPush(Vec2 source, Vec2 p) { return PushFrom<AgentFactor>(source, p); }
 
+#if defined(__wasm_simd128__)
+
+Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
+                    size_t end, size_t left, size_t* exactLanes) {
+    if (first >= end) return step;
+    PushPairs batches[2];
+    BatchKeys firstKeys;
+    PairsOfLanes(sourceX + first, sourceY + first, p, 0, kTermBatch, batches[0].xy, &firstKeys);
+    FixRarePairs(firstKeys, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
+                 exactLanes);
+    LeaveOut(batches[0].xy, first, left);
+    v128_t sum = wasm_f32x4_make(step.x, step.y, 0, 0);
+    size_t current = 0;
+    size_t start = first;
+    for (; start + kTermBatch < end; start += kTermBatch, current ^= 1) {
+        const float* xy = batches[current].xy;
+        const size_t next = start + kTermBatch;
+        float* nextXY = batches[current ^ 1].xy;
+        BatchKeys keys;
+        for (size_t lane = 0; lane < kTermBatch; lane += kInterleavedLanes) {
+            PairsOfLanes(sourceX + next, sourceY + next, p, lane, lane + kInterleavedLanes, nextXY,
+                         &keys);
+            sum = AddPairs(sum, xy + 2 * lane, kInterleavedLanes);
+        }
+        FixRarePairs(keys, sourceX + next, sourceY + next, end - next, p, nextXY, exactLanes);
+        LeaveOut(nextXY, next, left);
+    }
+    sum = AddPairs(sum, batches[current].xy, end - start);
+    return Vec2{wasm_f32x4_extract_lane(sum, 0), wasm_f32x4_extract_lane(sum, 1)};
+}
+
+#else
+
 // Each batch is computed while the one before it is being added, in one function, its two halves
 // each followed by half of the additions, so that the processor works on the pushes in the shadow
 // of the chain of additions.
@@ -292,6 +424,8 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
     }
     return step;
 }
+
+#endif
 
 // In as many groups of lanes as the agents fill: one width of batch for each.
 WIDE_VECTORS

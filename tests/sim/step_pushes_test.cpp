@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"RareInASecondHalf", 5, 200, 100, 5 + kTermBatch + 40},
                       RangeCase{"RareLastOfARange", 3, 100, 50, 99},
                       RangeCase{"RareLastOfAWholeBatch", 0, kTermBatch, kNone, kTermBatch - 1},
+                      RangeCase{"RareLastOfALaterBatch", 0, 2 * kTermBatch + 9, 60,
+                                2 * kTermBatch - 1},
                       RangeCase{"RareJustPastTheRange", 0, 100, 30, 101}),
     RowName());
 
