@@ -149,14 +149,16 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
 // WebAssembly has 128-bit vectors only, and its compiler lays the batches above out with a scalar
 // store for every float of every pair and builds each term it adds from a 64-bit integer load.
 // There the agents' pushes are written in its vectors, four lanes at a time: the same operations
-// in the same order, rounded the same way, and the same keys. Computing a push costs three times
-// as much as adding it, so the additions of one batch are spread over the computing of the next
-// in small groups, where the processor can overlap the two.
+// in the same order, rounded the same way, and the same keys (but for one operation that changes
+// no push, below). Computing a push costs about three times as much as adding it, so the additions
+// of one batch are spread over the computing of the next, a group of lanes at a time, where the
+// processor can overlap the two.
 constexpr size_t kVectorLanes = 4;
 // Lanes of the next batch computed between two runs of additions of the current one.
-constexpr size_t kInterleavedLanes = 8;
+constexpr size_t kInterleavedLanes = 16;
 static_assert(kTermBatch % kInterleavedLanes == 0 && kInterleavedLanes % kVectorLanes == 0,
               "the groups fill the batch with whole vectors");
+constexpr size_t kGroupVectors = kInterleavedLanes / kVectorLanes;
 
 // The keys of a batch's lanes computed so far: MidpointKey shifted up past the bits of the low
 // word above the dropped ones, which orders as MidpointKey does and takes two operations (the
@@ -178,39 +180,47 @@ inline __attribute__((always_inline)) v128_t RefinedQuotients(v128_t d, v128_t r
                           wasm_f64x2_mul(halfSquare, halfSquare));
 }
 
-// The pushes of sources [first, end) on p as pairs at xy (both counted from the batch's start),
-// and their keys.
-inline __attribute__((always_inline)) void PairsOfLanes(const float* sourceX, const float* sourceY,
-                                                        Vec2 p, size_t first, size_t end, float* xy,
+// The pushes of the group of sources from `first` on p as pairs at xy (both counted from the
+// batch's start), and their keys. The group's vectors go through each step side by side, so that
+// the processor finds work of another vector next to each division, square root and chain of
+// products in double, which it would otherwise wait for.
+inline __attribute__((always_inline)) void PairsOfGroup(const float* sourceX, const float* sourceY,
+                                                        Vec2 p, size_t first, float* xy,
                                                         BatchKeys* keys) {
     const v128_t one = wasm_f32x4_splat(1.0f);
-    for (size_t i = first; i < end; i += kVectorLanes) {
-        // AwayOf.
-        const v128_t vx = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
-        const v128_t vy = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
-        const v128_t length =
-            wasm_f32x4_sqrt(wasm_f32x4_add(wasm_f32x4_mul(vx, vx), wasm_f32x4_mul(vy, vy)));
-        const v128_t inverse = wasm_f32x4_div(one, length);
-        // PushAlong: the direction scales by 1, which keeps every bit, where the length is 0.
-        const v128_t scale =
-            wasm_v128_bitselect(one, inverse, wasm_f32x4_eq(length, wasm_f32x4_splat(0.0f)));
-        const v128_t lowQuotients = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length),
-                                                     wasm_f64x2_promote_low_f32x4(inverse));
-        const v128_t highQuotients = RefinedQuotients(
-            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length, length, 2, 3, 2, 3)),
-            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse, inverse, 2, 3, 2, 3)));
+    v128_t vx[kGroupVectors], vy[kGroupVectors], length[kGroupVectors], inverse[kGroupVectors];
+    for (size_t v = 0; v < kGroupVectors; ++v) {  // AwayOf
+        const size_t i = first + v * kVectorLanes;
+        vx[v] = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
+        vy[v] = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
+        length[v] = wasm_f32x4_sqrt(
+            wasm_f32x4_add(wasm_f32x4_mul(vx[v], vx[v]), wasm_f32x4_mul(vy[v], vy[v])));
+    }
+    for (size_t v = 0; v < kGroupVectors; ++v) inverse[v] = wasm_f32x4_div(one, length[v]);
+    v128_t lowQuotients[kGroupVectors], highQuotients[kGroupVectors];
+    for (size_t v = 0; v < kGroupVectors; ++v) {  // RefinedAgentQuotient, two lanes at a time
+        lowQuotients[v] = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length[v]),
+                                           wasm_f64x2_promote_low_f32x4(inverse[v]));
+        highQuotients[v] = RefinedQuotients(
+            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length[v], length[v], 2, 3, 2, 3)),
+            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse[v], inverse[v], 2, 3, 2, 3)));
+    }
+    for (size_t v = 0; v < kGroupVectors; ++v) {
+        const size_t i = first + v * kVectorLanes;
+        // PushAlong, but for a length of 0 the direction scales by the infinite inverse, not by 1:
+        // the quotient is NaN there (0 times infinity), which makes the push NaN either way.
         const v128_t factor =
-            wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients),
-                               wasm_f32x4_demote_f64x2_zero(highQuotients), 0, 1, 4, 5);
-        const v128_t pushX = wasm_f32x4_mul(wasm_f32x4_mul(vx, scale), factor);
-        const v128_t pushY = wasm_f32x4_mul(wasm_f32x4_mul(vy, scale), factor);
+            wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients[v]),
+                               wasm_f32x4_demote_f64x2_zero(highQuotients[v]), 0, 1, 4, 5);
+        const v128_t pushX = wasm_f32x4_mul(wasm_f32x4_mul(vx[v], inverse[v]), factor);
+        const v128_t pushY = wasm_f32x4_mul(wasm_f32x4_mul(vy[v], inverse[v]), factor);
         wasm_v128_store(xy + 2 * i, wasm_i32x4_shuffle(pushX, pushY, 0, 4, 1, 5));
         wasm_v128_store(xy + 2 * i + kVectorLanes, wasm_i32x4_shuffle(pushX, pushY, 2, 6, 3, 7));
-        const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients, highQuotients, 0, 2, 4, 6);
+        const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients[v], highQuotients[v], 0, 2, 4, 6);
         const v128_t midpointKey = wasm_i32x4_shl(
             wasm_i32x4_add(lowWords, wasm_u32x4_splat(kMidpointKeyOffset)), kMidpointKeyShift);
         keys->midpoint = wasm_u32x4_min(keys->midpoint, midpointKey);
-        keys->farthest = wasm_u32x4_max(keys->farthest, length);
+        keys->farthest = wasm_u32x4_max(keys->farthest, length[v]);
     }
 }
 
@@ -369,7 +379,9 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
     if (first >= end) return step;
     PushPairs batches[2];
     BatchKeys firstKeys;
-    PairsOfLanes(sourceX + first, sourceY + first, p, 0, kTermBatch, batches[0].xy, &firstKeys);
+    for (size_t lane = 0; lane < kTermBatch; lane += kInterleavedLanes) {
+        PairsOfGroup(sourceX + first, sourceY + first, p, lane, batches[0].xy, &firstKeys);
+    }
     FixRarePairs(firstKeys, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
                  exactLanes);
     LeaveOut(batches[0].xy, first, left);
@@ -382,8 +394,7 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
         float* nextXY = batches[current ^ 1].xy;
         BatchKeys keys;
         for (size_t lane = 0; lane < kTermBatch; lane += kInterleavedLanes) {
-            PairsOfLanes(sourceX + next, sourceY + next, p, lane, lane + kInterleavedLanes, nextXY,
-                         &keys);
+            PairsOfGroup(sourceX + next, sourceY + next, p, lane, nextXY, &keys);
             sum = AddPairs(sum, xy + 2 * lane, kInterleavedLanes);
         }
         FixRarePairs(keys, sourceX + next, sourceY + next, end - next, p, nextXY, exactLanes);
