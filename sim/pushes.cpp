@@ -150,15 +150,14 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
 // store for every float of every pair and builds each term it adds from a 64-bit integer load.
 // There the agents' pushes are written in its vectors, four lanes at a time: the same operations
 // in the same order, rounded the same way, and the same keys (but for one operation that changes
-// no push, below). Computing a push costs about three times as much as adding it, so the additions
-// of one batch are spread over the computing of the next, a group of lanes at a time, where the
-// processor can overlap the two.
+// no push, below). Computing a push costs a few times as much as adding it, much of it waiting for
+// divisions, square roots and products in double, so a batch is computed in two passes, as above:
+// the first puts the divisions and square roots of the whole batch back to back, and the second
+// computes the quotients in double and the pushes a vector at a time, each followed by the
+// additions of as many terms of the batch before, so that the chain of additions and the chains
+// of products overlap.
 constexpr size_t kVectorLanes = 4;
-// Lanes of the next batch computed between two runs of additions of the current one.
-constexpr size_t kInterleavedLanes = 16;
-static_assert(kTermBatch % kInterleavedLanes == 0 && kInterleavedLanes % kVectorLanes == 0,
-              "the groups fill the batch with whole vectors");
-constexpr size_t kGroupVectors = kInterleavedLanes / kVectorLanes;
+static_assert(kTermBatch % kVectorLanes == 0, "a batch fills whole vectors");
 
 // The keys of a batch's lanes computed so far: MidpointKey shifted up past the bits of the low
 // word above the dropped ones, which orders as MidpointKey does and takes two operations (the
@@ -172,6 +171,23 @@ constexpr int kDroppedBits = 52 - 23;  // double mantissa less float mantissa
 constexpr int kMidpointKeyShift = 32 - kDroppedBits;
 constexpr uint32_t kMidpointKeyOffset = kMidpointGuard + (uint32_t{1} << (kDroppedBits - 1));
 
+// The first pass over sources [0, kTermBatch): AwayOf on p, and the distance keys.
+inline __attribute__((always_inline)) void AwaysOfBatch(const float* sourceX, const float* sourceY,
+                                                        Vec2 p, Aways* aways, BatchKeys* keys) {
+    const v128_t one = wasm_f32x4_splat(1.0f);
+    for (size_t i = 0; i < kTermBatch; i += kVectorLanes) {
+        const v128_t vx = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
+        const v128_t vy = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
+        const v128_t length =
+            wasm_f32x4_sqrt(wasm_f32x4_add(wasm_f32x4_mul(vx, vx), wasm_f32x4_mul(vy, vy)));
+        wasm_v128_store(aways->x + i, vx);
+        wasm_v128_store(aways->y + i, vy);
+        wasm_v128_store(aways->length + i, length);
+        wasm_v128_store(aways->inverse + i, wasm_f32x4_div(one, length));
+        keys->farthest = wasm_u32x4_max(keys->farthest, length);
+    }
+}
+
 // RefinedAgentQuotient of two lanes, from their distances and inverses in double.
 inline __attribute__((always_inline)) v128_t RefinedQuotients(v128_t d, v128_t r) {
     const v128_t halfSquare = wasm_f64x2_mul(
@@ -180,48 +196,32 @@ inline __attribute__((always_inline)) v128_t RefinedQuotients(v128_t d, v128_t r
                           wasm_f64x2_mul(halfSquare, halfSquare));
 }
 
-// The pushes of the group of sources from `first` on p as pairs at xy (both counted from the
-// batch's start), and their keys. The group's vectors go through each step side by side, so that
-// the processor finds work of another vector next to each division, square root and chain of
-// products in double, which it would otherwise wait for.
-inline __attribute__((always_inline)) void PairsOfGroup(const float* sourceX, const float* sourceY,
-                                                        Vec2 p, size_t first, float* xy,
+// The second pass over lanes [first, first + kVectorLanes): their pushes as pairs at xy, and their
+// midpoint keys.
+inline __attribute__((always_inline)) void PairsOfLanes(const Aways& aways, size_t first, float* xy,
                                                         BatchKeys* keys) {
-    const v128_t one = wasm_f32x4_splat(1.0f);
-    v128_t vx[kGroupVectors], vy[kGroupVectors], length[kGroupVectors], inverse[kGroupVectors];
-    for (size_t v = 0; v < kGroupVectors; ++v) {  // AwayOf
-        const size_t i = first + v * kVectorLanes;
-        vx[v] = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
-        vy[v] = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
-        length[v] = wasm_f32x4_sqrt(
-            wasm_f32x4_add(wasm_f32x4_mul(vx[v], vx[v]), wasm_f32x4_mul(vy[v], vy[v])));
-    }
-    for (size_t v = 0; v < kGroupVectors; ++v) inverse[v] = wasm_f32x4_div(one, length[v]);
-    v128_t lowQuotients[kGroupVectors], highQuotients[kGroupVectors];
-    for (size_t v = 0; v < kGroupVectors; ++v) {  // RefinedAgentQuotient, two lanes at a time
-        lowQuotients[v] = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length[v]),
-                                           wasm_f64x2_promote_low_f32x4(inverse[v]));
-        highQuotients[v] = RefinedQuotients(
-            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length[v], length[v], 2, 3, 2, 3)),
-            wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse[v], inverse[v], 2, 3, 2, 3)));
-    }
-    for (size_t v = 0; v < kGroupVectors; ++v) {
-        const size_t i = first + v * kVectorLanes;
-        // PushAlong, but for a length of 0 the direction scales by the infinite inverse, not by 1:
-        // the quotient is NaN there (0 times infinity), which makes the push NaN either way.
-        const v128_t factor =
-            wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients[v]),
-                               wasm_f32x4_demote_f64x2_zero(highQuotients[v]), 0, 1, 4, 5);
-        const v128_t pushX = wasm_f32x4_mul(wasm_f32x4_mul(vx[v], inverse[v]), factor);
-        const v128_t pushY = wasm_f32x4_mul(wasm_f32x4_mul(vy[v], inverse[v]), factor);
-        wasm_v128_store(xy + 2 * i, wasm_i32x4_shuffle(pushX, pushY, 0, 4, 1, 5));
-        wasm_v128_store(xy + 2 * i + kVectorLanes, wasm_i32x4_shuffle(pushX, pushY, 2, 6, 3, 7));
-        const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients[v], highQuotients[v], 0, 2, 4, 6);
-        const v128_t midpointKey = wasm_i32x4_shl(
-            wasm_i32x4_add(lowWords, wasm_u32x4_splat(kMidpointKeyOffset)), kMidpointKeyShift);
-        keys->midpoint = wasm_u32x4_min(keys->midpoint, midpointKey);
-        keys->farthest = wasm_u32x4_max(keys->farthest, length[v]);
-    }
+    const v128_t length = wasm_v128_load(aways.length + first);
+    const v128_t inverse = wasm_v128_load(aways.inverse + first);
+    const v128_t lowQuotients = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length),
+                                                 wasm_f64x2_promote_low_f32x4(inverse));
+    const v128_t highQuotients = RefinedQuotients(
+        wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length, length, 2, 3, 2, 3)),
+        wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse, inverse, 2, 3, 2, 3)));
+    const v128_t factor =
+        wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients),
+                           wasm_f32x4_demote_f64x2_zero(highQuotients), 0, 1, 4, 5);
+    // PushAlong, but for a length of 0 the direction scales by the infinite inverse, not by 1: the
+    // quotient is NaN there (0 times infinity), which makes the push NaN either way.
+    const v128_t pushX =
+        wasm_f32x4_mul(wasm_f32x4_mul(wasm_v128_load(aways.x + first), inverse), factor);
+    const v128_t pushY =
+        wasm_f32x4_mul(wasm_f32x4_mul(wasm_v128_load(aways.y + first), inverse), factor);
+    wasm_v128_store(xy + 2 * first, wasm_i32x4_shuffle(pushX, pushY, 0, 4, 1, 5));
+    wasm_v128_store(xy + 2 * first + kVectorLanes, wasm_i32x4_shuffle(pushX, pushY, 2, 6, 3, 7));
+    const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients, highQuotients, 0, 2, 4, 6);
+    const v128_t midpointKey = wasm_i32x4_shl(
+        wasm_i32x4_add(lowWords, wasm_u32x4_splat(kMidpointKeyOffset)), kMidpointKeyShift);
+    keys->midpoint = wasm_u32x4_min(keys->midpoint, midpointKey);
 }
 
 // Once a batch's pushes are all computed, gives the first `wanted` of them (all if `wanted` is
@@ -378,9 +378,11 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
                     size_t end, size_t left, size_t* exactLanes) {
     if (first >= end) return step;
     PushPairs batches[2];
+    Aways aways;
     BatchKeys firstKeys;
-    for (size_t lane = 0; lane < kTermBatch; lane += kInterleavedLanes) {
-        PairsOfGroup(sourceX + first, sourceY + first, p, lane, batches[0].xy, &firstKeys);
+    AwaysOfBatch(sourceX + first, sourceY + first, p, &aways, &firstKeys);
+    for (size_t lane = 0; lane < kTermBatch; lane += kVectorLanes) {
+        PairsOfLanes(aways, lane, batches[0].xy, &firstKeys);
     }
     FixRarePairs(firstKeys, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
                  exactLanes);
@@ -393,9 +395,10 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
         const size_t next = start + kTermBatch;
         float* nextXY = batches[current ^ 1].xy;
         BatchKeys keys;
-        for (size_t lane = 0; lane < kTermBatch; lane += kInterleavedLanes) {
-            PairsOfGroup(sourceX + next, sourceY + next, p, lane, nextXY, &keys);
-            sum = AddPairs(sum, xy + 2 * lane, kInterleavedLanes);
+        AwaysOfBatch(sourceX + next, sourceY + next, p, &aways, &keys);
+        for (size_t lane = 0; lane < kTermBatch; lane += kVectorLanes) {
+            PairsOfLanes(aways, lane, nextXY, &keys);
+            sum = AddPairs(sum, xy + 2 * lane, kVectorLanes);
         }
         FixRarePairs(keys, sourceX + next, sourceY + next, end - next, p, nextXY, exactLanes);
         LeaveOut(nextXY, next, left);
