@@ -52,24 +52,36 @@ void PlantAtRoundingEdge(PositionArrays* positions, size_t index, Vec2 other) {
         NearFloatRoundingEdge(AgentQuotient(Vec2Length(Vec2Diff(positions->At(index), other)))));
 }
 
+// Puts position `index` (unless kNone) at the distance from `other`, along x, from which a batch
+// no longer trusts its fast factors.
+void PlantFarAway(PositionArrays* positions, size_t index, Vec2 other) {
+    if (index == kNone) return;
+    positions->x[index] = other.x + kFarthestRefinedDistance;
+    positions->y[index] = other.y;
+}
+
 bool SameVec(Vec2 a, Vec2 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y); }
 
 // The lanes that take the exact path in a run of batches of `width` lanes from `first`: every
-// wanted lane of a batch that computes a planted lane, wanted or not.
-size_t ExactLanesOf(size_t first, size_t end, size_t width, size_t planted) {
+// wanted lane of a batch that computes a planted or far lane, wanted or not.
+size_t ExactLanesOf(size_t first, size_t end, size_t width, size_t planted, size_t far = kNone) {
+    const auto inBatch = [width](size_t lane, size_t start) {
+        return lane != kNone && lane >= start && lane < start + width;
+    };
     size_t lanes = 0;
     for (size_t start = first; start < end; start += width) {
         const size_t wanted = end - start < width ? end - start : width;
-        if (planted != kNone && planted >= start && planted < start + width) lanes += wanted;
+        if (inBatch(planted, start) || inBatch(far, start)) lanes += wanted;
     }
     return lanes;
 }
 
 struct RangeCase {
     const char* name;
-    size_t first, end;  // the sources whose pushes are added
-    size_t left;        // the source standing on the pushed agent, left out
-    size_t planted;     // the source at the rounding-edge distance
+    size_t first, end;   // the sources whose pushes are added
+    size_t left;         // the source standing on the pushed agent, left out
+    size_t planted;      // the source at the rounding-edge distance
+    size_t far = kNone;  // the source far enough away that its batch takes the exact path
 };
 
 class AgentPushesTest : public ::testing::TestWithParam<RangeCase> {};
@@ -83,6 +95,7 @@ TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
         sources.y[c.left] = p.y;
     }
     PlantAtRoundingEdge(&sources, c.planted, p);
+    PlantFarAway(&sources, c.far, p);
     Vec2 expected = kStart;
     for (size_t j = c.first; j < c.end; ++j) {
         if (j != c.left) expected = Vec2Sum(expected, ExactAgentPush(sources.At(j), p));
@@ -92,25 +105,28 @@ TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
                                     c.left, &exactLanes);
     EXPECT_TRUE(SameVec(got, expected)) << "(" << got.x << ", " << got.y << ") against ("
                                         << expected.x << ", " << expected.y << ")";
-    EXPECT_EQ(exactLanes, ExactLanesOf(c.first, c.end, kTermBatch, c.planted));
+    EXPECT_EQ(exactLanes, ExactLanesOf(c.first, c.end, kTermBatch, c.planted, c.far));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, AgentPushesTest,
-    ::testing::Values(RangeCase{"Empty", 40, 40, kNone, kNone},
-                      RangeCase{"ShorterThanHalfABatch", 10, 13, 11, kNone},
-                      RangeCase{"OneWholeBatch", 0, kTermBatch, 3, kNone},
-                      RangeCase{"EndsOnABatchEdge", 0, 2 * kTermBatch, 2 * kTermBatch - 1, kNone},
-                      RangeCase{"StartsInsideABatch", 5, 150, 70, kNone},
-                      RangeCase{"StartsInsideEndsOnAnEdge", 7, 7 + 3 * kTermBatch, 7, kNone},
-                      RangeCase{"OwnPushOutsideTheRange", 20, 90, 95, kNone},
-                      RangeCase{"RareInAFirstHalf", 0, 2 * kTermBatch, 9, 20},
-                      RangeCase{"RareInASecondHalf", 5, 200, 100, 5 + kTermBatch + 40},
-                      RangeCase{"RareLastOfARange", 3, 100, 50, 99},
-                      RangeCase{"RareLastOfAWholeBatch", 0, kTermBatch, kNone, kTermBatch - 1},
-                      RangeCase{"RareLastOfALaterBatch", 0, 2 * kTermBatch + 9, 60,
-                                2 * kTermBatch - 1},
-                      RangeCase{"RareJustPastTheRange", 0, 100, 30, 101}),
+    ::testing::Values(
+        RangeCase{"Empty", 40, 40, kNone, kNone},
+        RangeCase{"ShorterThanHalfABatch", 10, 13, 11, kNone},
+        RangeCase{"OneWholeBatch", 0, kTermBatch, 3, kNone},
+        RangeCase{"EndsOnABatchEdge", 0, 2 * kTermBatch, 2 * kTermBatch - 1, kNone},
+        RangeCase{"StartsInsideABatch", 5, 150, 70, kNone},
+        RangeCase{"StartsInsideEndsOnAnEdge", 7, 7 + 3 * kTermBatch, 7, kNone},
+        RangeCase{"OwnPushOutsideTheRange", 20, 90, 95, kNone},
+        RangeCase{"RareInAFirstHalf", 0, 2 * kTermBatch, 9, 20},
+        RangeCase{"RareInASecondHalf", 5, 200, 100, 5 + kTermBatch + 40},
+        RangeCase{"RareLastOfARange", 3, 100, 50, 99},
+        RangeCase{"RareLastOfAWholeBatch", 0, kTermBatch, kNone, kTermBatch - 1},
+        RangeCase{"RareLastOfALaterBatch", 0, 2 * kTermBatch + 9, 60, 2 * kTermBatch - 1},
+        RangeCase{"RareJustPastTheRange", 0, 100, 30, 101},
+        RangeCase{"FarInALaterBatch", 0, 2 * kTermBatch + 20, 5, kNone, kTermBatch + 17},
+        RangeCase{"FarJustPastTheRange", 0, 100, kNone, kNone, 110},
+        RangeCase{"FarAndRareInOneBatch", 3, 150, 40, 90, 70}),
     RowName());
 
 struct LanesCase {
