@@ -374,6 +374,8 @@ Vec2 ExactAgentPush(Vec2 source, Vec2 p) { return PushFrom<AgentFactor>(source, 
 
 #if defined(__wasm_simd128__)
 
+// As below, each batch is computed while the one before it is being added; here each vector of
+// the second pass is followed by as many additions.
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
                     size_t end, size_t left, size_t* exactLanes) {
     if (first >= end) return step;
