@@ -265,6 +265,12 @@ void KeepAgentImage(int slot, const TgaImage& image) {
 bool BatchAgentImage(const AgentImage& image) {
     const int cell = AtlasCell(image.slot);
     if (cell < 0 || !AtlasReady()) return false;
+    // The window may change size while Corvane runs, and with it the level GL would read: measured
+    // again as each frame's batch begins. A window of no size keeps the last measure.
+    if (batch.vertices.empty()) {
+        const float pixelsPerUnit = PixelsPerUnit();
+        if (pixelsPerUnit > 0) batch.pixelsPerUnit = pixelsPerUnit;
+    }
     const KeptImage& kept = batch.kept[cell];
     const float width = static_cast<float>(kept.size.width);
     const float height = static_cast<float>(kept.size.height);

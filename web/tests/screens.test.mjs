@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
-  CaptureCanvas, Key, LongPress, Move, Tap, TwoFingerTap, WaitForPicture,
+  CaptureCanvas, Click, Key, LongPress, Move, Tap, TwoFingerTap, WaitForPicture,
 } from '../harness/page.mjs';
 import { kCanvasSize, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
 import { PixelAt } from '../harness/pictures.mjs';
@@ -17,6 +17,7 @@ const kScene = kCanvasSize;  // scene pixels, both sides
 const kSettleMs = 300;
 const kPatienceMs = 20000;
 const kFarApart = 64;  // channel difference, 0 to 255
+const kNearlyAlike = 16;  // channel difference: what two drawings of the same scene may differ by
 
 const kPhone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kDesktop = { width: 800, height: 900, deviceScaleFactor: 1 };
@@ -187,6 +188,36 @@ test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp
   console.log(`the halved picture against the one at a ratio of 1: mean difference ${likeness.mean.toFixed(2)}, ` +
     `${(100 * likeness.farShare).toFixed(2)}% of pixels far apart`);
   assert.ok(likeness.mean < 2 && likeness.farShare < 0.002, JSON.stringify(likeness));
+});
+
+// The page picks the level of detail of the agents' images from the drawing buffer's size, which a
+// narrower window changes while Corvane runs.
+test('agents drawn after the window narrows look as in a page opened narrow', async (t) => {
+  const narrow = { width: 400, height: 800 };
+  // Scene points whose CSS pixels are whole at either size (400 / 640 = 5 / 8).
+  const agents = [{ x: 200, y: 200 }, { x: 328, y: 264 }, { x: 416, y: 376 }];
+  const PlaceAgents = async (page, side) => {
+    for (const a of agents) {
+      const at = OnScreen(a, side);
+      await Click(page, at.x, at.y);
+    }
+  };
+  const fresh = await OpenPageFor(t, browser, null, narrow);
+  await PlaceAgents(fresh, narrow.width);
+  const freshPicture = await Settled(fresh);
+  await fresh.page.close();
+
+  const page = await OpenPageFor(t, browser, null, kDesktop);
+  await PlaceAgents(page, kScene);
+  await Settled(page);
+  await page.page.setViewport(narrow);
+  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, narrow.width);
+  const narrowed = await Settled(page);
+  const likeness = Likeness(narrowed, freshPicture, kNearlyAlike);
+  console.log(`narrowed against opened narrow: mean difference ${likeness.mean.toFixed(3)}, ` +
+    `${(100 * likeness.farShare).toFixed(3)}% of pixels more than ${kNearlyAlike} apart`);
+  assert.equal(likeness.farShare, 0);
+  assert.deepEqual(page.errors, []);
 });
 
 test('on a touch screen a long press or a two-finger tap acts as the right button', async (t) => {
