@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "world/vec2.h"
+
 constexpr double kFieldOfViewDegrees = 45.0;  // vertical
 constexpr double kNearPlane = 1.0;            // world units from the eye
 constexpr double kFarPlane = 1000.0;          // world units from the eye
@@ -12,6 +14,5 @@ constexpr double kEyeDistance = 5.0;          // world units in front of the sce
 // Half the side of the square of the scene plane that the window shows: 5 × tan(22.5°), about
 // 2.07 world units.
 inline double ViewHalfExtent() {
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
     return kEyeDistance * std::tan(kFieldOfViewDegrees / 2.0 * kRadiansPerDegree);
 }

@@ -22,8 +22,8 @@ inline float GoalFactor(float d) {
 // its last place of the midpoint between two floats, or below the normal floats (where the
 // rounding drops more bits), or is not a number.
 constexpr double kSmallestNormalFloat = 0x1p-126;
+constexpr int kDroppedBits = 52 - 23;  // bits of a double's mantissa that a float's lacks
 inline bool NearFloatRoundingEdgeWithin(double q, uint64_t guard) {
-    constexpr int kDroppedBits = 52 - 23;  // double mantissa less float mantissa
     constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
     constexpr uint64_t kMidpoint = uint64_t{1} << (kDroppedBits - 1);
     if (!(q >= kSmallestNormalFloat)) return true;
@@ -95,7 +95,6 @@ constexpr uint32_t kMidpointKeyLimit = 2 * kMidpointGuard;
 // Below kMidpointKeyLimit when q's dropped bits lie within kMidpointGuard below or at most
 // kMidpointGuard - 1 above the midpoint. They sit in q's low word.
 inline uint32_t MidpointKey(double q) {
-    constexpr int kDroppedBits = 52 - 23;
     constexpr uint32_t kDroppedMask = (uint32_t{1} << kDroppedBits) - 1;
     constexpr uint32_t kMidpoint = uint32_t{1} << (kDroppedBits - 1);
     uint64_t bits;

@@ -167,7 +167,6 @@ struct BatchKeys {
     v128_t midpoint = wasm_u32x4_splat(~uint32_t{0});
     v128_t farthest = wasm_u32x4_splat(0);
 };
-constexpr int kDroppedBits = 52 - 23;  // double mantissa less float mantissa
 constexpr int kMidpointKeyShift = 32 - kDroppedBits;
 constexpr uint32_t kMidpointKeyOffset = kMidpointGuard + (uint32_t{1} << (kDroppedBits - 1));
 

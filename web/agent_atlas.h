@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/vec2.h"
+
 // Texels on each side that every WebGL implementation can take in one texture.
 constexpr int kAtlasMaxSide = 2048;
 
@@ -144,7 +146,7 @@ inline std::vector<uint8_t> HalvedImage(const std::vector<uint8_t>& rgba, int wi
 // down, λ = log2 of it, the level ceil(λ + 1/2) - 1, and level 0 from λ = 1/2 down (magnified
 // too, where the linear filter of level 0 serves as well).
 inline int MipmapLevel(double alongWidth, double alongHeight, double angleDegrees) {
-    const double radians = angleDegrees * 3.14159265358979323846 / 180.0;
+    const double radians = angleDegrees * kRadiansPerDegree;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     const double across = std::hypot(alongWidth * c, alongHeight * s);

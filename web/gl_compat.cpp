@@ -23,6 +23,7 @@
 #include "web/agent_atlas.h"
 #include "web/agent_outline.h"
 #include "web/look_at.h"
+#include "world/vec2.h"
 
 // web/glut_input.js
 extern "C" void CorvaneGuardInput();
@@ -117,7 +118,6 @@ struct BatchVertex {
 
 // Vertices per draw, four to a quad: the emulation indexes a draw's vertices in 16 bits.
 constexpr size_t kVerticesPerDraw = 32768;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 struct AgentBatch {
     std::array<KeptImage, kAtlasImages> kept;

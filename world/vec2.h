@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// Angles are kept in degrees; the trigonometry of double precision takes radians.
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
 struct Vec2 {
     float x;
     float y;
