@@ -1,8 +1,12 @@
 // The page's server as a command (node web/serve.mjs), sent real HTTP requests on 127.0.0.1:
-// well-formed and not, cut short, racing a rebuild, and started where it cannot listen.
+// well-formed and not, cut short, pipelined, for other hosts, through links, racing a rebuild,
+// and started where it cannot listen.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, renameSync, rmSync, unlinkSync, writeFileSync, mkdirSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, symlinkSync, unlinkSync, utimesSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer, request as httpRequest } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -12,11 +16,13 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 const kServe = fileURLToPath(new URL('../serve.mjs', import.meta.url));
+const kSourceDir = fileURLToPath(new URL('../..', import.meta.url));
 const kPatienceMs = 15000;
 const kBigFileBytes = 24 << 20;  // far more than the socket buffers take in at once
 const kSecret = 'a file beside the served folder';
 
-// A page folder of real files, with a file beside it that must never be served.
+// A page folder of real files, with a file beside it that must never be served, and links: two
+// that lead out of the folder, one that leads out and back in.
 function MakeFixture() {
   const parent = mkdtempSync(join(tmpdir(), 'corvane-serve-'));
   const folder = join(parent, 'page');
@@ -27,6 +33,9 @@ function MakeFixture() {
   writeFileSync(join(folder, 'index.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
   writeFileSync(join(folder, 'index.data'), Buffer.alloc(kBigFileBytes, 7));
   writeFileSync(join(folder, 'sub', 'note.txt'), 'inside\n');
+  symlinkSync(join(parent, 'secret.txt'), join(folder, 'outside.txt'));
+  symlinkSync('..', join(folder, 'up'));
+  symlinkSync('../page/sub', join(folder, 'around'));
   return { parent, folder };
 }
 
@@ -67,9 +76,8 @@ function Exited(child) {
   return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 }
 
-// Runs the command to its end (or kills it after the patience); resolves to what it did.
-function RunServerToEnd(folder, port) {
-  const child = SpawnServer(folder, port);
+// Runs a command to its end (or kills it after the patience); resolves to what it did.
+function RunToEnd(child) {
   let out = '';
   let errors = '';
   child.stdout.on('data', (chunk) => { out += chunk; });
@@ -80,6 +88,9 @@ function RunServerToEnd(folder, port) {
     return { code, signal, out, errors };
   });
 }
+
+// The Host header a browser sends for the server on `port`.
+const HostOf = (port) => `127.0.0.1:${port}`;
 
 // Sends bytes as they are and reads until the server closes; resolves to the status and the
 // whole answer, or status null when the connection ended without one.
@@ -117,11 +128,12 @@ function Request(port, path, { method = 'GET', headers = {} } = {}) {
   });
 }
 
-// Asks for the big file and hangs up at its first bytes, as a reload during loading does.
-function DropDownload(port) {
+// Asks for the big file `times` over on one connection, the requests sent back to back without
+// waiting for answers, and hangs up at the first bytes, as a reload during loading does.
+function DropDownload(port, times = 1) {
   return new Promise((resolve) => {
     const socket = connect(port, '127.0.0.1', () => {
-      socket.write('GET /index.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+      socket.write(`GET /index.data HTTP/1.1\r\nHost: ${HostOf(port)}\r\n\r\n`.repeat(times));
     });
     socket.once('data', () => { socket.destroy(); resolve(); });
     // A server out of file handles accepts and closes at once: no data, no error, only the close.
@@ -132,6 +144,18 @@ function DropDownload(port) {
 
 function OpenFiles(pid) {
   return readdirSync(`/proc/${pid}/fd`).length;
+}
+
+// The server hears of each drop in its own time: waits for its count of open files to come back
+// to `baseline`, not for a time, and resolves to the last count.
+async function OpenFilesSettled(pid, baseline) {
+  const deadline = Date.now() + kPatienceMs;
+  let open = OpenFiles(pid);
+  while (open > baseline && Date.now() < deadline) {
+    await sleep(100);
+    open = OpenFiles(pid);
+  }
+  return open;
 }
 
 async function StopServer(server) {
@@ -167,7 +191,7 @@ test('a request target that is no path gets an answer, and the server serves on'
   ];
   for (const [target, bad] of cases) {
     const { status, answer } = await RawRequest(server.port,
-      `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+      `GET ${target} HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\nConnection: close\r\n\r\n`);
     assert.ok(status !== null, `no answer to ${target}: ${answer}`);
     if (bad) assert.ok(status >= 400 && status < 500, `${target}: ${status}`);
     assert.doesNotMatch(answer, /\bat .*\.m?js:\d+/, `a stack trace in the answer to ${target}`);
@@ -181,17 +205,73 @@ test('downloads dropped after their first bytes leave no file open', async () =>
   assert.equal((await Request(server.port, '/index.html')).status, 200);
   const baseline = OpenFiles(server.child.pid);
   for (let i = 0; i < kDropped; ++i) await DropDownload(server.port);
-  // The server hears of each drop in its own time: wait for the count to come back, not for a time.
-  const deadline = Date.now() + kPatienceMs;
-  let open = OpenFiles(server.child.pid);
-  while (open > baseline && Date.now() < deadline) {
-    await sleep(100);
-    open = OpenFiles(server.child.pid);
-  }
+  const open = await OpenFilesSettled(server.child.pid, baseline);
   assert.ok(open <= baseline, `${open} files open after ${kDropped} dropped downloads, ${baseline} before`);
   const whole = await Request(server.port, '/index.data');
   assert.equal(whole.status, 200);
   assert.equal(whole.body.length, kBigFileBytes);
+});
+
+test('requests pipelined on a connection dropped before their answers leave no file open', async () => {
+  const kConnections = 30;
+  const kPipelined = 20;
+  assert.equal((await Request(server.port, '/index.html')).status, 200);
+  const baseline = OpenFiles(server.child.pid);
+  for (let i = 0; i < kConnections; ++i) await DropDownload(server.port, kPipelined);
+  const open = await OpenFilesSettled(server.child.pid, baseline);
+  assert.ok(open <= baseline,
+    `${open} files open after ${kConnections} connections of ${kPipelined} pipelined requests, ${baseline} before`);
+});
+
+test('pipelined requests are answered whole, each in its turn', async () => {
+  const ask = (path, last = false) =>
+    `GET ${path} HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\n${last ? 'Connection: close\r\n' : ''}\r\n`;
+  const { answer } = await RawRequest(server.port,
+    ask('/sub/note.txt') + ask('/index.js') + ask('/nothing-here') + ask('/sub/note.txt', true));
+  const statuses = [...answer.matchAll(/^HTTP\/1\.1 (\d{3}) /gm)].map((m) => Number(m[1]));
+  assert.deepEqual(statuses, [200, 200, 404, 200]);
+  assert.equal(answer.split('inside\n').length - 1, 2);
+  assert.ok(answer.includes('console.log("Corvane");'));
+});
+
+test('only the names a browser here sends for this server are answered', async () => {
+  const port = server.port;
+  // [Host header, whether it is answered]
+  const cases = [
+    [`127.0.0.1:${port}`, true], [`localhost:${port}`, true], [`LocalHost:${port}`, true],
+    ['corvane.example.com', false], [`corvane.example.com:${port}`, false], ['127.0.0.1', false],
+    ['localhost', false], [`127.0.0.1:${port + 1}`, false], [`127.0.0.1:${port}.example.com`, false],
+    [`0.0.0.0:${port}`, false], [`[::1]:${port}`, false], ['', false],
+  ];
+  for (const [host, answered] of cases) {
+    const { status, answer } = await RawRequest(port,
+      `GET /sub/note.txt HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`);
+    if (answered) {
+      assert.equal(status, 200, host);
+      assert.ok(answer.endsWith('inside\n'), host);
+    } else {
+      assert.ok(status >= 400 && status < 500, `${host}: ${status}`);
+      assert.ok(!answer.includes('inside'), host);
+    }
+  }
+  const noHost = await RawRequest(port, 'GET /sub/note.txt HTTP/1.0\r\n\r\n');
+  assert.ok(noHost.status >= 400 && noHost.status < 500, `no Host: ${noHost.status}`);
+});
+
+test('a reload asks before it uses a copy, is answered 304 while the file is the same, 200 once rebuilt', async () => {
+  const first = await Request(server.port, '/index.wasm');
+  assert.equal(first.headers['cache-control'], 'no-cache');
+  assert.ok(first.headers.etag, 'no validator to ask with');
+  const again = await Request(server.port, '/index.wasm', { headers: { 'If-None-Match': first.headers.etag } });
+  assert.equal(again.status, 304);
+  assert.equal(again.body.length, 0);
+  // A rebuild writes the file anew, at a later time.
+  const path = join(fixture.folder, 'index.wasm');
+  const later = new Date(statSync(path).mtimeMs + 5000);
+  utimesSync(path, later, later);
+  const rebuilt = await Request(server.port, '/index.wasm', { headers: { 'If-None-Match': first.headers.etag } });
+  assert.equal(rebuilt.status, 200);
+  assert.equal(rebuilt.body.length, 8);
 });
 
 test('under a small limit of open files, many downloads dropped at once leave it serving', async () => {
@@ -280,16 +360,21 @@ test('answers carry their length, serve ranges, and name the types the page need
 
 test('only the files inside the served folder are served', async () => {
   const outside = ['/../secret.txt', '/%2e%2e/secret.txt', '/..%2fsecret.txt', '/sub/../../secret.txt',
-    '/sub/%2e%2e/%2e%2e/secret.txt', '/foo/bar/index.wasm', '/sub/index.html'];
+    '/sub/%2e%2e/%2e%2e/secret.txt', '/foo/bar/index.wasm', '/sub/index.html',
+    // through links that lead out
+    '/outside.txt', '/up/secret.txt', '/%75p/secret.txt', '/up/', '/up', '/sub/../up/secret.txt'];
   for (const target of outside) {
     const { status, answer } = await RawRequest(server.port,
-      `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+      `GET ${target} HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\nConnection: close\r\n\r\n`);
     assert.ok(status >= 400 && status < 500, `${target}: ${status}`);
     assert.ok(!answer.includes(kSecret), target);
   }
-  const inside = await Request(server.port, '/sub/note.txt');
-  assert.equal(inside.status, 200);
-  assert.equal(inside.body.toString(), 'inside\n');
+  // A link that leads out and back in leads to a file of the folder.
+  for (const target of ['/sub/note.txt', '/around/note.txt', '/up/page/sub/note.txt']) {
+    const inside = await Request(server.port, target);
+    assert.equal(inside.status, 200, target);
+    assert.equal(inside.body.toString(), 'inside\n', target);
+  }
 });
 
 test('a port it cannot use is said in one plain line, and the command fails', async () => {
@@ -303,12 +388,34 @@ test('a port it cannot use is said in one plain line, and the command fails', as
       [String(taken.address().port), new RegExp(`${taken.address().port}.*taken`)],
     ];
     for (const [port, named] of cases) {
-      const run = await RunServerToEnd(fixture.folder, port);
+      const run = await RunToEnd(SpawnServer(fixture.folder, port));
       assert.ok(run.code !== 0 && run.code !== null, `port '${port}': status ${run.code}, signal ${run.signal}`);
       assert.equal(run.out, '', `port '${port}'`);
       const lines = run.errors.trimEnd().split('\n');
       assert.equal(lines.length, 1, `port '${port}': ${run.errors}`);
       assert.match(lines[0], named);
+    }
+  } finally {
+    taken.close();
+  }
+});
+
+test('./run web says what is wrong with the port before it builds the page', async () => {
+  const log = join(kSourceDir, 'build', 'web.log');  // what the build writes
+  const TimeOfLog = () => (existsSync(log) ? statSync(log).mtimeMs : null);
+  const taken = createServer();
+  await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+  try {
+    const built = TimeOfLog();
+    // [CORVANE_WEB_PORT, what the last line must name]
+    const cases = [['abc', /CORVANE_WEB_PORT is 'abc'/], [String(taken.address().port), /taken by another program/]];
+    for (const [port, named] of cases) {
+      const run = await RunToEnd(spawn(join(kSourceDir, 'run'), ['web'], {
+        cwd: kSourceDir, env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
+      }));
+      assert.ok(run.code !== 0 && run.code !== null, `port '${port}': status ${run.code}, signal ${run.signal}`);
+      assert.match(run.errors.trimEnd().split('\n').at(-1), named, `port '${port}'`);
+      assert.equal(TimeOfLog(), built, `port '${port}': the page was built first`);
     }
   } finally {
     taken.close();
