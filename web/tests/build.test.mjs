@@ -1,8 +1,9 @@
-// The page's build as `./run web` configures it, on a machine without the GoogleTest sources
-// (hidden in a private mount namespace): the page alone needs none, its tests do.
+// The page's build as `./run web` makes it: on a machine without the GoogleTest sources (hidden
+// in a private mount namespace), since the page alone needs none and its tests do; and again
+// after an image is edited.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -39,4 +40,38 @@ test('the page configures without GoogleTest; its tests ask for it', (t) => {
   const tests = ConfigureWithoutGoogleTest('ON');
   assert.notEqual(tests.status, 0, tests.output);
   assert.match(tests.output, /GoogleTest sources not found/);
+});
+
+// The sources as they stand, without their builds or packages, copied to `folder`.
+function CopySources(folder) {
+  const left = new Set(['build', 'node_modules', '.git']);
+  cpSync(kSourceDir, folder, { recursive: true, filter: (path) => !left.has(path.split('/').at(-1)) });
+}
+
+test('an image edited after the page is built is packed when it is built again', () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'corvane-web-images-'));
+  const sources = join(scratch, 'sources');
+  const build = join(scratch, 'build');
+  const Run = (args) => {
+    // The compiler's node scripts find their packages as the web build preset has them find them.
+    const run = spawnSync('cmake', args, { cwd: sources, encoding: 'utf8', timeout: kPatienceMs,
+      env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+    assert.equal(run.status, 0, `cmake ${args.join(' ')}: ${run.stdout}${run.stderr}`);
+  };
+  const BuildPage = () => {
+    Run(['--build', build, '--target', 'corvane', '-j2']);
+    return readFileSync(join(build, 'page', 'index.data'));
+  };
+  try {
+    CopySources(sources);
+    Run(['--preset', 'web', '-B', build, '-DCORVANE_BUILD_TESTS=OFF']);
+    const packed = BuildPage();
+    const image = readFileSync(join(sources, 'imagens', 'goal.tga'));
+    assert.ok(packed.includes(image), 'the image is not in the packed images');
+    appendFileSync(join(sources, 'imagens', 'goal.tga'), Buffer.from([0x2a]));
+    const repacked = BuildPage();
+    assert.ok(repacked.includes(Buffer.concat([image, Buffer.from([0x2a])])), 'the edited image was not packed');
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
