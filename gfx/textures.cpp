@@ -1,5 +1,6 @@
 #include "gfx/textures.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
@@ -10,11 +11,18 @@
 
 static_assert(std::is_same_v<GLuint, uint32_t>, "texture names are stored as GL names");
 
+constexpr int kExitImageRefused = 1;  // process status when an image cannot be loaded
+
 void LoadTexture(uint32_t* table, const char* path, int slot) {
     if (path == nullptr) return;
-    TgaImage* image = LoadTGA(path);
-    // Nothing can be drawn without every image: stop before the first frame.
-    if (image == nullptr) std::exit(0);
+    TgaFailure failure;
+    TgaImage* image = LoadTGA(path, &failure);
+    // Nothing can be drawn without every image: stop before the first frame, and say so to
+    // whoever started the program.
+    if (image == nullptr) {
+        std::fprintf(stderr, "Corvane: %s: %s\n", path, DescribeTgaFailure(failure).c_str());
+        std::exit(kExitImageRefused);
+    }
 
     glGenTextures(1, &table[slot]);
     glBindTexture(GL_TEXTURE_2D, table[slot]);

@@ -2,6 +2,7 @@
 // the pixel buffer; reading a file from disk is a thin wrapper around it.
 #include "gfx/tga.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +18,19 @@ constexpr int kRunLengthOffset = 127;    // a run header h repeats its pixel h â
 constexpr int kRawLengthOffset = 1;      // a raw header h carries h + 1 pixels
 constexpr int kBitsPerByte = 8;
 constexpr int kPackedBytesPerPixel = 3;  // 16-bit files decode to red, green, blue
+constexpr uint64_t kBytesPerMebibyte = uint64_t{1} << 20;
 // Bytes a decoded image may take at most; a header that asks for more gives no image.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Under a fuzzer any 18 bytes could ask for the full size: a smaller cap keeps each run quick.
-constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 20;
+constexpr uint64_t kMaxPixelBytes = 1 * kBytesPerMebibyte;
 #else
-constexpr uint64_t kMaxPixelBytes = uint64_t{256} << 20;
+constexpr uint64_t kMaxPixelBytes = 256 * kBytesPerMebibyte;
 #endif
 // Bytes LoadTGA reads of a file at most: more than the decoder can consume (header, image ID,
 // the longest colour map, and the largest image with every pixel in a raw packet of its own).
 constexpr size_t kMaxFileBytes = size_t{2} * kMaxPixelBytes;
 constexpr size_t kFileChunkBytes = size_t{1} << 16;  // bytes read from a file per call
+constexpr size_t kDepthOffset = 16;                  // header byte of the bits per pixel
 
 // A read position over the file's bytes. Like a file position after a seek it may lie past the
 // end; a read there delivers nothing and leaves its destination as it was, and a read that
@@ -164,28 +167,69 @@ void DecodePacked16(ByteReader& in, uint8_t* pixels, size_t pixelCount) {
     }
 }
 
+TgaImage* Refuse(TgaFailure& failure, TgaRefusal refusal) {
+    failure.refusal = refusal;
+    return nullptr;
+}
+
+// Reads the file up to the most the decoder can consume. False, with the reason, when a read
+// fails or memory runs out; the end of the file is no failure.
+bool ReadWhole(FILE* file, std::vector<uint8_t>& bytes, TgaFailure& failure) {
+    size_t got = 0;
+    do {
+        const size_t start = bytes.size();
+        try {
+            bytes.resize(start + kFileChunkBytes);
+        } catch (const std::bad_alloc&) {
+            failure.wantedBytes = start + kFileChunkBytes;
+            Refuse(failure, TgaRefusal::kOutOfMemory);
+            return false;
+        }
+        got = std::fread(bytes.data() + start, 1, kFileChunkBytes, file);
+        bytes.resize(start + got);
+    } while (got == kFileChunkBytes && bytes.size() < kMaxFileBytes);
+    if (std::ferror(file) == 0) return true;
+    failure.systemError = errno;
+    Refuse(failure, TgaRefusal::kCannotRead);
+    return false;
+}
+
 }  // namespace
 
-TgaImage* DecodeTGA(const uint8_t* bytes, size_t size) {
+TgaImage* DecodeTGA(const uint8_t* bytes, size_t size, TgaFailure* failure) {
+    TgaFailure unused;
+    TgaFailure& why = failure != nullptr ? *failure : unused;
+    why = TgaFailure{};
     ByteReader in{bytes, bytes != nullptr ? size : 0, 0};
     const TgaHeader header = ReadHeader(in);
+    why.fileBytes = in.size;
+    why.depth = header.depth;
+    why.width = header.width;
+    why.height = header.height;
+    if (in.size <= kDepthOffset) return Refuse(why, TgaRefusal::kEndsBeforeDepth);
     const Decoding decoding = ChooseDecoding(header);
-    if (decoding == Decoding::kNone) return nullptr;
+    if (decoding == Decoding::kNone)
+        return Refuse(why, header.imageType == kRunLengthImageType
+                               ? TgaRefusal::kUnsupportedRunDepth
+                               : TgaRefusal::kUnsupportedDepth);
 
     const int bytesPerPixel =
         decoding == Decoding::kPacked16 ? kPackedBytesPerPixel : header.depth / kBitsPerByte;
     const uint64_t pixelCount = uint64_t{header.width} * header.height;
     const uint64_t pixelBytes = pixelCount * static_cast<uint64_t>(bytesPerPixel);
-    if (pixelBytes > kMaxPixelBytes) return nullptr;
+    if (pixelBytes > kMaxPixelBytes) return Refuse(why, TgaRefusal::kPastSizeCap);
 
+    why.wantedBytes = sizeof(TgaImage);
     auto* image = new (std::nothrow) TgaImage{bytesPerPixel, header.width, header.height, nullptr};
-    if (image == nullptr) return nullptr;
+    if (image == nullptr) return Refuse(why, TgaRefusal::kOutOfMemory);
     if (pixelCount == 0) return image;  // an empty image has no pixel buffer at all
+    why.wantedBytes = pixelBytes;
     image->pixels = new (std::nothrow) uint8_t[pixelBytes]();
     if (image->pixels == nullptr) {
         delete image;
-        return nullptr;
+        return Refuse(why, TgaRefusal::kOutOfMemory);
     }
+    why.wantedBytes = 0;
     switch (decoding) {
         case Decoding::kRunLength:
             DecodeRunLength(in, image->pixels, pixelCount, bytesPerPixel);
@@ -199,23 +243,48 @@ TgaImage* DecodeTGA(const uint8_t* bytes, size_t size) {
     return image;
 }
 
-TgaImage* LoadTGA(const char* path) {
+TgaImage* LoadTGA(const char* path, TgaFailure* failure) {
+    TgaFailure unused;
+    TgaFailure& why = failure != nullptr ? *failure : unused;
+    why = TgaFailure{};
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
+        why.systemError = errno;
         std::puts("\nUnable to load TGA File!");
         std::fflush(stdout);
-        return nullptr;
+        return Refuse(why, TgaRefusal::kCannotOpen);
     }
     std::vector<uint8_t> bytes;
-    size_t got = 0;
-    do {
-        const size_t start = bytes.size();
-        bytes.resize(start + kFileChunkBytes);
-        got = std::fread(bytes.data() + start, 1, kFileChunkBytes, file);
-        bytes.resize(start + got);
-    } while (got == kFileChunkBytes && bytes.size() < kMaxFileBytes);
+    const bool whole = ReadWhole(file, bytes, why);
     std::fclose(file);
-    return DecodeTGA(bytes.data(), bytes.size());
+    if (!whole) return nullptr;
+    return DecodeTGA(bytes.data(), bytes.size(), failure);
+}
+
+std::string DescribeTgaFailure(const TgaFailure& failure) {
+    const std::string size = std::to_string(failure.width) + "x" + std::to_string(failure.height);
+    switch (failure.refusal) {
+        case TgaRefusal::kNone: return "";
+        case TgaRefusal::kCannotOpen:
+            return std::string("cannot open (") + std::strerror(failure.systemError) + ")";
+        case TgaRefusal::kCannotRead:
+            return std::string("cannot read (") + std::strerror(failure.systemError) + ")";
+        case TgaRefusal::kEndsBeforeDepth:
+            return "file of " + std::to_string(failure.fileBytes) +
+                   " bytes ends before its pixel depth";
+        case TgaRefusal::kUnsupportedDepth:
+            return "unsupported pixel depth " + std::to_string(failure.depth);
+        case TgaRefusal::kUnsupportedRunDepth:
+            return "unsupported pixel depth " + std::to_string(failure.depth) +
+                   " for run-length data";
+        case TgaRefusal::kPastSizeCap:
+            return "size " + size + " at " + std::to_string(failure.depth) +
+                   " bits per pixel is past the cap of " +
+                   std::to_string(kMaxPixelBytes / kBytesPerMebibyte) + " MiB";
+        case TgaRefusal::kOutOfMemory:
+            return "out of memory for " + std::to_string(failure.wantedBytes) + " bytes";
+    }
+    return "refused";
 }
 
 void FreeTGA(TgaImage* image) {

@@ -1,5 +1,5 @@
 // Every input the fuzzer was seeded with or has crashed on, decoded in the ordinary build: each
-// gives a sound image or none, and the same one every time.
+// gives a sound image or none with its reason, and the same one every time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,9 +37,10 @@ size_t ReplayFolder(const std::string& folder) {
         ++files;
         SCOPED_TRACE(entry.path().filename().string());
         const Bytes file = ReadFile(entry.path());
-        TgaImage* first = DecodeTGA(file.data(), file.size());
+        TgaFailure failure;
+        TgaImage* first = DecodeTGA(file.data(), file.size(), &failure);
         TgaImage* second = DecodeTGA(file.data(), file.size());
-        EXPECT_EQ(tga_invariants::Fault(file.data(), file.size(), first), "");
+        EXPECT_EQ(tga_invariants::Fault(file.data(), file.size(), first, failure), "");
         EXPECT_EQ(first == nullptr, second == nullptr);
         EXPECT_EQ(PixelsOf(first), PixelsOf(second));
         FreeTGA(first);

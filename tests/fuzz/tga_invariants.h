@@ -21,10 +21,17 @@ inline unsigned Field16(const uint8_t* bytes, size_t offset) {
     return static_cast<unsigned>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-// Empty when `image` (possibly none) is a sound result of decoding `bytes`; otherwise what is
-// wrong.
-inline std::string Fault(const uint8_t* bytes, size_t size, const TgaImage* image) {
-    if (image == nullptr) return {};
+// Empty when `image` (possibly none) and the reader's `failure` are a sound result of decoding
+// `bytes`; otherwise what is wrong. No image comes without a reason, and no image with one.
+inline std::string Fault(const uint8_t* bytes, size_t size, const TgaImage* image,
+                         const TgaFailure& failure) {
+    const std::string reason = DescribeTgaFailure(failure);
+    if (image == nullptr) {
+        if (failure.refusal == TgaRefusal::kNone || reason.empty()) return "no image and no reason";
+        return {};
+    }
+    if (failure.refusal != TgaRefusal::kNone || !reason.empty())
+        return "an image refused as \"" + reason + "\"";
     // Without a depth byte the depth reads as 0, which nothing decodes.
     if (size <= kDepthOffset) return "an image from a file that ends before its depth";
     const unsigned depth = bytes[kDepthOffset];

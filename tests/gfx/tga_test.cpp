@@ -98,8 +98,22 @@ std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out <<
 
 using ImagePtr = std::unique_ptr<TgaImage, decltype(&FreeTGA)>;
 
+// Every refusal comes with its reason, and an image with none.
+void ExpectReasonFor(const TgaImage* image, const TgaFailure& failure) {
+    if (image != nullptr) {
+        EXPECT_EQ(failure.refusal, TgaRefusal::kNone);
+        EXPECT_EQ(DescribeTgaFailure(failure), "");
+    } else {
+        EXPECT_NE(failure.refusal, TgaRefusal::kNone);
+        EXPECT_NE(DescribeTgaFailure(failure), "");
+    }
+}
+
 ImagePtr Decode(const Bytes& file) {
-    return ImagePtr(DecodeTGA(file.data(), file.size()), &FreeTGA);
+    TgaFailure failure;
+    ImagePtr image(DecodeTGA(file.data(), file.size(), &failure), &FreeTGA);
+    ExpectReasonFor(image.get(), failure);
+    return image;
 }
 
 Bytes PixelsOf(const TgaImage& image) {
@@ -393,7 +407,7 @@ TEST(HugeHeader, PixelBufferThatCannotBeAllocatedGivesNoImage) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
 }
 #else
-// 0 when no image comes back, 1 when one does, 2 when the cap could not be set.
+// 0 when no image comes back for want of memory, 1 otherwise, 2 when the cap could not be set.
 int DecodeUnderAddressCap(const Bytes& file) {
     constexpr rlim_t kHeadroom = rlim_t{64} << 20;  // bytes
     long pages = 0;
@@ -405,8 +419,11 @@ int DecodeUnderAddressCap(const Bytes& file) {
         static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kHeadroom;
     const rlimit cap{limit, limit};
     if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) return 2;
-    TgaImage* image = DecodeTGA(file.data(), file.size());
-    return image == nullptr ? 0 : 1;
+    TgaFailure failure;
+    TgaImage* image = DecodeTGA(file.data(), file.size(), &failure);
+    const bool saysWhy = failure.refusal == TgaRefusal::kOutOfMemory &&
+                         DescribeTgaFailure(failure) == "out of memory for 268435456 bytes";
+    return image == nullptr && saysWhy ? 0 : 1;
 }
 
 TEST(HugeHeader, PixelBufferThatCannotBeAllocatedGivesNoImage) {
@@ -457,6 +474,13 @@ class TempFolder {
     std::string path;
 };
 
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return out.good();
+}
+
 struct LoadCase {
     const char* name;
     std::optional<Bytes> file;  // none: no file at that path
@@ -474,15 +498,14 @@ TEST_P(LoadTest, ReadsTheFileOrSaysWhy) {
     ASSERT_FALSE(folder.path.empty());
     const std::string path = folder.path + "/image.tga";
     if (c.file) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(c.file->data()),
-                  static_cast<std::streamsize>(c.file->size()));
-        ASSERT_TRUE(out.good());
+        ASSERT_TRUE(WriteFile(path, *c.file));
     }
     CapturedStdout captured;
-    const ImagePtr image(LoadTGA(path.c_str()), &FreeTGA);
+    TgaFailure failure;
+    const ImagePtr image(LoadTGA(path.c_str(), &failure), &FreeTGA);
     EXPECT_EQ(captured.Text(), c.output);
     ExpectImage(image.get(), c.expected);
+    ExpectReasonFor(image.get(), failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -499,6 +522,65 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Missing", std::nullopt, std::nullopt, "\nUnable to load TGA File!\n"},
         LoadCase{"Empty", Bytes{}, std::nullopt, ""},
         LoadCase{"Depth8", Tga(3, 1, 1, 8, {0x10}), std::nullopt, ""}),
+    RowName());
+
+// Why the reader gave no image, for each refusal it makes, from a real file at a real path.
+struct ReasonCase {
+    const char* name;
+    std::optional<Bytes> file;  // none: nothing at the path; with `folder`, a folder there
+    bool folder;
+    TgaRefusal refusal;
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReasonCase& c) { return out << c.name; }
+
+class ReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ReasonTest, NamesWhyThereIsNoImage) {
+    const ReasonCase& c = GetParam();
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string path = folder.path + "/image.tga";
+    if (c.folder) {
+        ASSERT_TRUE(fs::create_directory(path));
+    }
+    if (c.file) {
+        ASSERT_TRUE(WriteFile(path, *c.file));
+    }
+    CapturedStdout quiet;  // the reader's own line for a file it cannot open is LoadTest's
+    TgaFailure failure;
+    const ImagePtr image(LoadTGA(path.c_str(), &failure), &FreeTGA);
+    quiet.Text();
+    EXPECT_EQ(image.get(), nullptr);
+    EXPECT_EQ(failure.refusal, c.refusal);
+    EXPECT_EQ(DescribeTgaFailure(failure), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ReasonTest,
+    ::testing::Values(
+        ReasonCase{"Missing", std::nullopt, false, TgaRefusal::kCannotOpen,
+                   "cannot open (No such file or directory)"},
+        ReasonCase{"Folder", std::nullopt, true, TgaRefusal::kCannotRead,
+                   "cannot read (Is a directory)"},
+        ReasonCase{"Empty", Bytes{}, false, TgaRefusal::kEndsBeforeDepth,
+                   "file of 0 bytes ends before its pixel depth"},
+        ReasonCase{"EndsBeforeTheDepth", Prefix(Tga(2, 1, 1, 24), 16), false,
+                   TgaRefusal::kEndsBeforeDepth, "file of 16 bytes ends before its pixel depth"},
+        ReasonCase{"Depth8", Tga(3, 1, 1, 8, {0x10}), false, TgaRefusal::kUnsupportedDepth,
+                   "unsupported pixel depth 8"},
+        ReasonCase{"Depth15", Tga(2, 1, 1, 15, {0x10, 0x20}), false, TgaRefusal::kUnsupportedDepth,
+                   "unsupported pixel depth 15"},
+        ReasonCase{"RunLengthDepth16", Tga(10, 1, 1, 16, {0x80, 0xFF, 0x7F}), false,
+                   TgaRefusal::kUnsupportedRunDepth,
+                   "unsupported pixel depth 16 for run-length data"},
+        ReasonCase{"PastTheSizeCap", Tga(2, 8192, 8193, 32, kFileA), false,
+                   TgaRefusal::kPastSizeCap,
+                   "size 8192x8193 at 32 bits per pixel is past the cap of 256 MiB"},
+        ReasonCase{"LargestRunLength", Tga(10, 65535, 65535, 24, Bytes{0xFF} + kFileA), false,
+                   TgaRefusal::kPastSizeCap,
+                   "size 65535x65535 at 24 bits per pixel is past the cap of 256 MiB"}),
     RowName());
 
 }  // namespace
