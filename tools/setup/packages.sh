@@ -1,4 +1,5 @@
-# The Debian packages each command needs; sourced by ./run and ./test.
+# The Debian packages each command needs; sourced by ./run and ./test. Each needs its line in
+# provides.sh too, for machines without apt-get.
 # libxxf86vm-dev and libxi-dev complete freeglut's CMake package on Debian.
 BUILD_PACKAGES=(cmake make g++ libgl-dev libglu1-mesa-dev freeglut3-dev libxxf86vm-dev libxi-dev
   libgl1-mesa-dri)
