@@ -1,9 +1,10 @@
-// The built page, served on 127.0.0.1 and opened in Debian's headless Chromium: what the page's
-// tests and the web tools share.
+// The built page, served on 127.0.0.1 and opened in headless Chromium (found as chromium.mjs
+// says): what the page's tests and the web tools share.
 import puppeteer from 'puppeteer-core';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
+import { FindChromium } from './chromium.mjs';
 import { kCanvasSize } from './layout.mjs';
 import { DecodePicture } from './pictures.mjs';
 
@@ -14,7 +15,7 @@ const kPatienceMs = 20000;
 export async function OpenBrowser(pageDir) {
   const served = await ServePage(pageDir);
   const browser = await puppeteer.launch({
-    executablePath: process.env.CORVANE_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: FindChromium(),
     headless: true,
     args: kChromiumArguments,
   });
