@@ -9,7 +9,7 @@ here=$(dirname "$0")
 
 # The CMake version CMakeLists.txt and the presets ask for.
 cmake_needed() {
-  sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$here/../../CMakeLists.txt"
+  sed -n 's/^set(corvane_cmake_needed \([0-9.]*\)).*/\1/p' "$here/../../CMakeLists.txt"
 }
 
 # Stops when the cmake on PATH is older than Corvane needs (no presets file it could read).
