@@ -1,9 +1,11 @@
 // Every way the page can fail to start or stop running, in headless Chromium: each is said in
-// plain words with what to do next, and none leaves an uncaught error behind.
+// plain words, what happened and what to do next, and none leaves an uncaught error behind.
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
+import {
+  appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, truncateSync, unlinkSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -27,6 +29,29 @@ function Damage(path) {
   writeFileSync(path, bytes);
 }
 
+// The ways a file of the page goes wrong: each takes the file's path and the server.
+const Remove = (path) => unlinkSync(path);
+const Empty = (path) => truncateSync(path, 0);
+const Truncate = (path) => truncateSync(path, Math.floor(statSync(path).size / 2));
+// A script of another build: the same program but for a line.
+const FromAnotherBuild = (path) => appendFileSync(path, '\nvar anotherBuild = true;\n');
+// A link to itself: the library cannot read it and answers 500.
+const ServerFails = (path) => {
+  unlinkSync(path);
+  symlinkSync(basename(path), path);
+};
+// The connection is dropped as the file is asked for, before any answer.
+const ConnectionDrops = (path, server) => {
+  server.prependListener('request', (request) => {
+    if (request.url === `/${basename(path)}`) request.socket.destroy();
+  });
+};
+
+const kRebuild = /\. Build the page again \(\.\/run web\), then reload it\.$/;
+const kReloadOrRebuild = /\. Reload the page; if it says this again, build the page again \(\.\/run web\)\.$/;
+const kRestartServer = /\. Reload the page; if it says this again, restart the server \(Ctrl-C, then \.\/run web\)\.$/;
+const kServerDown = /\. Check that the server still runs \(\.\/run web\), then reload the page\.$/;
+
 const browser = BrowserForTests(kPageDir);
 let scratch;
 
@@ -38,34 +63,60 @@ after(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-test('a page file missing, empty or damaged is said plainly, with the file and what to do', async (t) => {
-  const Remove = unlinkSync;
-  const Empty = (path) => truncateSync(path, 0);
-  // [file, what is done to it, the status, the detail]
+// A copy of the built page with `spoil` done to its file `name`, served; resolves to the server.
+async function ServeSpoiled(name, spoil) {
+  const folder = join(scratch, `${name}-${spoil.name}`);
+  cpSync(kPageDir, folder, { recursive: true });
+  const served = await ServePage(folder);
+  spoil(join(folder, name), served.server);
+  return { served, folder };
+}
+
+test('a page file that cannot be used is said plainly: what happened to it and what to do', async (t) => {
+  // [file, what is done to it, the status, what happened, what to do]
   const cases = [
-    ['index.wasm', Remove, kProgramMissing, /index\.wasm is missing/],
-    ['index.wasm', Empty, kProgramMissing, /index\.wasm is empty/],
-    ['index.wasm', Damage, kProgramMissing, /index\.wasm is damaged/],
-    ['index.js', Remove, kProgramMissing, /index\.js is missing/],
-    ['index.data', Remove, kImagesMissing, /index\.data is missing/],
-    ['index.data', Damage, kImagesMissing, /index\.data is damaged/],
+    ['index.wasm', Remove, kProgramMissing, /^index\.wasm is missing \(404 Not Found\)/, kRebuild],
+    ['index.wasm', Empty, kProgramMissing, /^index\.wasm is empty/, kReloadOrRebuild],
+    ['index.wasm', Damage, kProgramMissing, /^index\.wasm differs from the build of this page: its bytes/, kReloadOrRebuild],
+    ['index.wasm', ServerFails, kProgramMissing, /^The server failed to send index\.wasm \(500 /, kRestartServer],
+    ['index.js', Remove, kProgramMissing, /^index\.js is missing \(404 Not Found\)/, kRebuild],
+    ['index.js', Truncate, kProgramMissing, /^index\.js differs from the build of this page: \d+ bytes, not \d+/, kReloadOrRebuild],
+    ['index.js', FromAnotherBuild, kProgramMissing, /^index\.js differs from the build of this page/, kReloadOrRebuild],
+    ['index.js', Damage, kProgramMissing, /^index\.js differs from the build of this page: its bytes/, kReloadOrRebuild],
+    ['index.js', ConnectionDrops, kProgramMissing, /^index\.js did not arrive: the connection to the server failed/, kServerDown],
+    ['index.data', Remove, kImagesMissing, /^index\.data is missing \(404 Not Found\)/, kRebuild],
+    ['index.data', Damage, kImagesMissing, /^index\.data differs from the build of this page/, kReloadOrRebuild],
+    ['index.data', ConnectionDrops, kImagesMissing, /^index\.data did not arrive: the connection to the server failed/, kServerDown],
   ];
-  for (const [name, spoil, said, detail] of cases) {
-    const what = `${name}, ${spoil === Remove ? 'removed' : spoil === Empty ? 'emptied' : 'damaged'}`;
-    const folder = join(scratch, what.replace(/\W+/g, '-'));
-    cpSync(kPageDir, folder, { recursive: true });
-    spoil(join(folder, name));
-    const served = await ServePage(folder);
+  for (const [name, spoil, said, happened, toDo] of cases) {
+    const what = `${name}, ${spoil.name}`;
+    const { served } = await ServeSpoiled(name, spoil);
     try {
       const page = await OpenPageFor(t, { browser: browser.browser, served });
       assert.equal(await Status(page), said, what);
-      assert.match(await Remedy(page), detail, what);
-      assert.match(await Remedy(page), /Build the page again.*reload/, what);
+      assert.match(await Remedy(page), happened, what);
+      assert.match(await Remedy(page), toDo, what);
+      assert.doesNotMatch(await Remedy(page), /browser/, what);
       assert.deepEqual(page.errors, [], what);
       await page.page.close();
     } finally {
       served.server.close();
     }
+  }
+});
+
+test('a truncated index.js is told as soon as it arrives, and Reload starts Corvane once it is whole', async (t) => {
+  const { served, folder } = await ServeSpoiled('index.js', Truncate);
+  try {
+    const page = await OpenPageFor(t, { browser: browser.browser, served });
+    assert.equal(await Status(page), kProgramMissing);
+    assert.match(await Remedy(page), /^index\.js differs from the build/);
+    cpSync(join(kPageDir, 'index.js'), join(folder, 'index.js'));
+    await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
+    await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    served.server.close();
   }
 });
 

@@ -291,14 +291,22 @@ test('Escape ends Corvane: the page says so and how to start again, stops drawin
   await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
 });
 
-test('with an image missing, the page says Corvane could not load its images', async (t) => {
-  const page = await OpenPageFor(t, browser, (module) => {
-    module.onRuntimeInitialized = () => FS.unlink('/imagens/goal.tga');
-  });
-  assert.equal(await Status(page), 'Corvane could not load its images.');
-  assert.match(await Remedy(page), /missing or cannot be read/);
-  assert.ok(page.console.includes('Unable to load TGA File!'), page.console.join('\n'));
-  assert.deepEqual(page.errors, []);
+test('with an image missing or unreadable, the page says Corvane could not load it, and why', async (t) => {
+  // [what is done to the packed images before the program starts, what the page must say]
+  const cases = [
+    [(module) => { module.onRuntimeInitialized = () => FS.unlink('/imagens/goal.tga'); },
+      /^imagens\/goal\.tga: cannot open \(No such file or directory\)\. /],
+    [(module) => { module.onRuntimeInitialized = () => FS.writeFile('/imagens/agente/00.tga', new Uint8Array(3)); },
+      /^imagens\/agente\/00\.tga: file of 3 bytes ends before its pixel depth\. /],
+  ];
+  for (const [spoil, said] of cases) {
+    const page = await OpenPageFor(t, browser, spoil);
+    assert.equal(await Status(page), 'Corvane could not load its images.');
+    assert.match(await Remedy(page), said);
+    assert.match(await Remedy(page), /build the page again \(\.\/run web\)/);
+    assert.deepEqual(page.errors, []);
+    await page.page.close();
+  }
 });
 
 // Counts the page's frames (each begins by clearing the canvas) between the browser's animation
