@@ -4,11 +4,11 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-import { kAgenteButton, kCanvasSize, kObstaculoButton, kRunButton } from './harness/layout.mjs';
-import { Click, CloseBrowser, OpenBrowser, OpenPage } from './harness/page.mjs';
+import { kAgenteButton, kObstaculoButton, kRunButton } from './harness/layout.mjs';
+import { Click, CloseBrowser, Move, OpenBrowser, OpenPage } from './harness/page.mjs';
 
 const kWalkMs = 2500;  // ms of walking before the picture
-const kPageSize = { width: kCanvasSize, height: 820 };  // pixels: the canvas and the lines beneath it
+const kMarginPx = 8;  // CSS pixels of the page below the lines F3 printed
 
 const root = new URL('..', import.meta.url);
 const pageDir = process.argv[2] ?? fileURLToPath(new URL('build/web/page', root));
@@ -24,10 +24,16 @@ try {
   await Click(page, kRunButton.x, kRunButton.y);
   await Click(page, 520, 470, 'right');
   await sleep(kWalkMs);
-  await page.page.mouse.move(520, 470);
+  await Move(page, 520, 470);
   await page.page.keyboard.press('F3');
   await sleep(200);
-  await page.page.screenshot({ path: picture, clip: { x: 0, y: 0, ...kPageSize } });
+  // The scene with its frame, and the page beneath it down to the lines F3 printed.
+  const clip = await page.page.evaluate((margin) => {
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const output = document.getElementById('output').getBoundingClientRect();
+    return { x: stage.left, y: 0, width: stage.width, height: output.bottom + margin };
+  }, kMarginPx);
+  await page.page.screenshot({ path: picture, clip });
   console.log(`wrote ${picture}`);
 } finally {
   await CloseBrowser(browser);

@@ -68,9 +68,10 @@ export function Remedy(opened) {
   return opened.page.$eval('#remedy', (e) => (e.hidden ? null : e.querySelector('#detail').textContent));
 }
 
-// The canvas as shown now.
+// The canvas as shown now, at one device pixel a CSS pixel.
 export async function CapturePage(opened) {
-  const png = await opened.page.screenshot({ clip: { x: 0, y: 0, width: kCanvasSize, height: kCanvasSize } });
+  const box = await CanvasOnPage(opened);
+  const png = await opened.page.screenshot({ clip: { x: box.x, y: box.y, width: kCanvasSize, height: kCanvasSize } });
   return DecodePicture(png);
 }
 
@@ -84,13 +85,29 @@ export async function WaitForPicture(capture, test, patienceMs = kPatienceMs) {
   }
 }
 
-// Real pointer events on the canvas, whose top-left corner is the page's.
+// Where the canvas's top-left corner is in the window, in CSS pixels, where pointer events land:
+// the points the functions below take are the canvas's own, from that corner.
+async function CanvasCorner(opened) {
+  return opened.page.$eval('#canvas', (e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.left, y: box.top };
+  });
+}
+
+async function OnPage(opened, x, y) {
+  const corner = await CanvasCorner(opened);
+  return { x: corner.x + x, y: corner.y + y };
+}
+
+// Real pointer events on the canvas.
 export async function Click(opened, x, y, button = 'left') {
-  await opened.page.mouse.click(x, y, { button });
+  const at = await OnPage(opened, x, y);
+  await opened.page.mouse.click(at.x, at.y, { button });
 }
 
 export async function Move(opened, x, y) {
-  await opened.page.mouse.move(x, y);
+  const at = await OnPage(opened, x, y);
+  await opened.page.mouse.move(at.x, at.y);
 }
 
 export async function Key(opened, key) {
@@ -99,31 +116,41 @@ export async function Key(opened, key) {
 
 // The canvas at whatever size the page shows it, in device pixels.
 export async function CaptureCanvas(opened) {
-  const box = await opened.page.$eval('#canvas', (e) => e.getBoundingClientRect().toJSON());
-  const png = await opened.page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
+  const box = await CanvasOnPage(opened);
+  const png = await opened.page.screenshot({ clip: box });
   return DecodePicture(png);
 }
 
-// Real touch events (the page must have been opened with touch); points in CSS pixels.
+// The canvas's box on the page, scrolled or not, in CSS pixels: where screenshots clip.
+export async function CanvasOnPage(opened) {
+  return opened.page.$eval('#canvas', (e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.left + scrollX, y: box.top + scrollY, width: box.width, height: box.height };
+  });
+}
+
+// Real touch events (the page must have been opened with touch).
 export async function Tap(opened, x, y) {
-  await opened.page.touchscreen.tap(x, y);
+  const at = await OnPage(opened, x, y);
+  await opened.page.touchscreen.tap(at.x, at.y);
 }
 
 const kLongPressMs = 900;  // well past the page's long press
 
 export async function LongPress(opened, x, y) {
-  await opened.page.touchscreen.touchStart(x, y);
+  const at = await OnPage(opened, x, y);
+  await opened.page.touchscreen.touchStart(at.x, at.y);
   await sleep(kLongPressMs);
   await opened.page.touchscreen.touchEnd();
 }
 
 // A first finger at `first`, a second at `second` while the first stays, both lifted together.
 export async function TwoFingerTap(opened, first, second) {
+  const one = { ...(await OnPage(opened, first.x, first.y)), id: 1 };
+  const two = { ...(await OnPage(opened, second.x, second.y)), id: 2 };
   const session = await opened.page.createCDPSession();
-  const one = { x: first.x, y: first.y, id: 1 };
   await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [one] });
-  await session.send('Input.dispatchTouchEvent',
-    { type: 'touchStart', touchPoints: [one, { x: second.x, y: second.y, id: 2 }] });
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [one, two] });
   await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await session.detach();
 }

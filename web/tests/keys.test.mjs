@@ -9,8 +9,9 @@ import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
 const kSettleMs = 300;  // ms for the page to take a key it was sent
 const kPatienceMs = 20000;
-// Shorter than the page, so that the keys that scroll have somewhere to go.
-const kShortViewport = { width: 800, height: 500 };
+// Shorter than the page, so that the keys that scroll have somewhere to go: the text lies
+// beneath the scene in a window taller than wide.
+const kShortViewport = { width: 600, height: 700 };
 
 // Records, after every listener of the page, whether each key press was cancelled: a key left
 // uncancelled is the browser's to act on.

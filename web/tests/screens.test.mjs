@@ -1,6 +1,7 @@
 // The page on screens other than a 640-pixel desktop, in headless Chromium: a phone's narrow
 // viewport with touch, a device pixel ratio of 2, a narrow window. The scene stays 640 by 640
-// scene pixels; only how it is shown and where a pointer lands in it change.
+// scene pixels; only how it is shown and where a pointer lands in it change. Points are CSS
+// pixels on the canvas, from its top-left corner.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -16,10 +17,15 @@ import { CentreOfChange, Likeness } from './pictures.mjs';
 const kScene = kCanvasSize;  // scene pixels, both sides
 const kSettleMs = 300;
 const kPatienceMs = 20000;
+const kFocusFrame = 3;  // CSS pixels around the canvas, on each side, kept for its focus frame
 const kFarApart = 64;  // channel difference, 0 to 255
 const kNearlyAlike = 16;  // channel difference: what two drawings of the same scene may differ by
 
 const kPhone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const kPhoneSide = kPhone.width - 2 * kFocusFrame;  // CSS pixels: the canvas's side on the phone
+// A window whose canvas is 400 pixels wide, 5 / 8 of the scene's.
+const kNarrowSide = 400;
+const kNarrow = { width: kNarrowSide + 2 * kFocusFrame, height: 800 };
 const kDesktop = { width: 800, height: 900, deviceScaleFactor: 1 };
 
 // A patch of ground, in scene pixels.
@@ -68,13 +74,13 @@ test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its
   // Laid out at the phone's own width, not a desktop's 980 pixels scaled down.
   assert.equal(await page.page.evaluate(() => window.innerWidth), kPhone.width);
   const box = await CanvasBox(page);
-  assert.deepEqual([box.x, box.y, box.width, box.height], [0, 0, kPhone.width, kPhone.width]);
-  assert.equal(box.drawn, kPhone.width * kPhone.deviceScaleFactor);
+  assert.deepEqual([box.x, box.y, box.width, box.height], [kFocusFrame, kFocusFrame, kPhoneSide, kPhoneSide]);
+  assert.equal(box.drawn, kPhoneSide * kPhone.deviceScaleFactor);
   assert.ok(await page.page.evaluate(() => document.documentElement.scrollWidth) <= kPhone.width);
 
   const placing = await Settled(page);
   const groundAt = (p) => PixelAt(p, kGround.x, kGround.y).join();
-  const run = OnScreen(kRunButton, kPhone.width);
+  const run = OnScreen(kRunButton, kPhoneSide);
   await Tap(page, run.x, run.y);
   const running = await WaitForPicture(() => CaptureCanvas(page), (p) => groundAt(p) !== groundAt(placing));
   assert.notEqual(groundAt(running), groundAt(placing));
@@ -83,17 +89,17 @@ test('on a 360-pixel phone the whole scene fits the screen, square, drawn at its
 });
 
 test('a tap or a click lands on the scene pixel under it, at any size the canvas is shown', async (t) => {
-  // [viewport, how, points in CSS pixels]
+  // [viewport, the canvas's side, how, points in CSS pixels]
   const cases = [
-    [{ ...kDesktop, hasTouch: true }, 'tap', [[200, 200], [17, 623], [639, 0]]],
-    [kPhone, 'tap', [[112.5, 112.5], [45, 45], [180, 90], [359, 200]]],
-    [{ width: 400, height: 800 }, 'click', [[250, 250], [1, 399], [237, 381]]],
-    [{ width: 1000, height: 500, deviceScaleFactor: 1.5 }, 'click', [[100, 400], [499, 13]]],
+    [{ ...kDesktop, hasTouch: true }, kScene, 'tap', [[200, 200], [17, 623], [639, 0]]],
+    [kPhone, kPhoneSide, 'tap', [[112, 112], [45, 45], [180, 90], [353, 200]]],
+    [kNarrow, kNarrowSide, 'click', [[250, 250], [1, 399], [237, 381]]],
+    [{ width: 1000, height: 500, deviceScaleFactor: 1.5 }, 494, 'click', [[100, 400], [493, 13]]],
   ];
-  for (const [viewport, how, points] of cases) {
+  for (const [viewport, shown, how, points] of cases) {
     const page = await OpenPageFor(t, browser, null, viewport);
     const { width: side } = await CanvasBox(page);
-    assert.equal(side, Math.min(kScene, viewport.width, viewport.height), JSON.stringify(viewport));
+    assert.equal(side, shown, JSON.stringify(viewport));
     for (const [x, y] of points) {
       if (how === 'tap') await Tap(page, x, y);
       else await Move(page, x, y);
@@ -107,7 +113,7 @@ test('a tap or a click lands on the scene pixel under it, at any size the canvas
 });
 
 test('a window made narrower while Corvane runs shows the same scene, fitted and mapped anew', async (t) => {
-  const narrow = { width: 400, height: 800 };
+  const narrow = kNarrow;
   const fresh = await OpenPageFor(t, browser, null, narrow);
   const freshPicture = await Settled(fresh);
   await fresh.page.close();
@@ -115,7 +121,7 @@ test('a window made narrower while Corvane runs shows the same scene, fitted and
   const page = await OpenPageFor(t, browser, null, kDesktop);
   await Settled(page);
   await page.page.setViewport(narrow);
-  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, narrow.width);
+  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, kNarrowSide);
   const resized = await Settled(page);
   assert.equal(Likeness(resized, freshPicture, kFarApart).farShare, 0);
   await Move(page, 250, 250);
@@ -193,7 +199,7 @@ test('at a device pixel ratio of 2 the scene is drawn at twice the pixels, sharp
 // The page picks the level of detail of the agents' images from the drawing buffer's size, which a
 // narrower window changes while Corvane runs.
 test('agents drawn after the window narrows look as in a page opened narrow', async (t) => {
-  const narrow = { width: 400, height: 800 };
+  const narrow = kNarrow;
   // Scene points whose CSS pixels are whole at either size (400 / 640 = 5 / 8).
   const agents = [{ x: 200, y: 200 }, { x: 328, y: 264 }, { x: 416, y: 376 }];
   const PlaceAgents = async (page, side) => {
@@ -203,7 +209,7 @@ test('agents drawn after the window narrows look as in a page opened narrow', as
     }
   };
   const fresh = await OpenPageFor(t, browser, null, narrow);
-  await PlaceAgents(fresh, narrow.width);
+  await PlaceAgents(fresh, kNarrowSide);
   const freshPicture = await Settled(fresh);
   await fresh.page.close();
 
@@ -211,7 +217,7 @@ test('agents drawn after the window narrows look as in a page opened narrow', as
   await PlaceAgents(page, kScene);
   await Settled(page);
   await page.page.setViewport(narrow);
-  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, narrow.width);
+  await page.page.waitForFunction((side) => document.getElementById('canvas').width === side, {}, kNarrowSide);
   const narrowed = await Settled(page);
   const likeness = Likeness(narrowed, freshPicture, kNearlyAlike);
   console.log(`narrowed against opened narrow: mean difference ${likeness.mean.toFixed(3)}, ` +
@@ -221,7 +227,7 @@ test('agents drawn after the window narrows look as in a page opened narrow', as
 });
 
 test('on a touch screen a long press or a two-finger tap acts as the right button', async (t) => {
-  const button = OnScreen(kObstaculoButton, kPhone.width);
+  const button = OnScreen(kObstaculoButton, kPhoneSide);
   const a = { x: 40, y: 60 };
   const b = { x: 200, y: 90 };
   const c = { x: 80, y: 180 };
