@@ -1,12 +1,11 @@
 #include "app/keys.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "world/scene.h"
 
 void OnKeyboard(unsigned char key, int, int) {
-    if (key == kKeyEscape) std::exit(0);
+    if (key == kKeyEscape) EndProgram(0);
     if (key == kKeySpace) ResetScene();
 }
 
@@ -18,5 +17,3 @@ void OnSpecialKey(int key, int px, int py) {
     // Standard output may be a pipe watched by another program: never leave lines behind.
     std::fflush(stdout);
 }
-
-void OnMotion(int, int) {}

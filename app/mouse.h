@@ -1,12 +1,7 @@
 // Mouse callbacks: the toolbar, agent placement, the obstacle and selection boxes, the goal.
 #pragma once
 
-// The toolkit's button and state codes; the window checks them against its headers.
-constexpr int kButtonLeft = 0;
-constexpr int kButtonMiddle = 1;
-constexpr int kButtonRight = 2;
-constexpr int kButtonDown = 0;
-constexpr int kButtonUp = 1;
+#include "app/platform.h"
 
 // Positions are window pixels, origin top left; the toolkit may report them outside the window.
 void OnMouse(int button, int state, int px, int py);

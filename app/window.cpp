@@ -1,17 +1,15 @@
 #include "app/window.h"
 
-#include <GL/glu.h>
-#include <GL/glut.h>
-
 #include "app/camera.h"
+#include "app/platform.h"
 #include "app/reshape.h"
-#include "gfx/gl_compat.h"
+#include "gfx/draw.h"
 #include "gfx/renderer.h"
 #include "sim/clock.h"
 #include "sim/step.h"
 #include "world/scene.h"
 
-static void CountFrame() { CountFrameAt(glutGet(GLUT_ELAPSED_TIME)); }
+static void CountFrame() { CountFrameAt(ElapsedMilliseconds()); }
 
 void DrawScene() {
     // Drawn with the previous frame's `running`: a mode change shows one frame late.
@@ -34,19 +32,13 @@ void DrawScene() {
         default: break;
     }
     CountFrame();
-    glutSwapBuffers();
+    ShowFrame();
 }
 
 void OnReshape(int width, int height) {
     // The rest of this call works with the size given, whether or not it snaps back.
-    if (ShouldSnapToSquare(width, height)) glutReshapeWindow(kWindowSize, kWindowSize);
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glViewport(0, 0, width, height);
-    gluPerspective(kFieldOfViewDegrees, ProjectionAspect(width, height), kNearPlane, kFarPlane);
-
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    LookAt(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
+    if (ShouldSnapToSquare(width, height)) RequestWindowSize(kWindowSize, kWindowSize);
+    SetProjection(width, height, kFieldOfViewDegrees, ProjectionAspect(width, height), kNearPlane,
+                  kFarPlane);
+    SetView(0, 0, kEyeDistance, 0, 0, -1, 0, 1, 0);
 }

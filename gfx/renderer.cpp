@@ -1,8 +1,6 @@
 #include "gfx/renderer.h"
 
-#include <GL/gl.h>
-
-#include "gfx/gl_compat.h"
+#include "gfx/draw.h"
 #include "gfx/slots.h"
 #include "gfx/toolbar.h"
 #include "world/scene.h"
@@ -20,110 +18,93 @@ constexpr float kBackgroundHalfSize = 3.0f;
 constexpr float kBackgroundDepth = -2.0f;
 constexpr float kBackgroundRepeats = 10.0f;
 
-static void Bind(int slot) { glBindTexture(GL_TEXTURE_2D, scene.textures[slot]); }
+static void Bind(int slot) { BindTexture(scene.textures[slot]); }
 
 // A quad about the current origin, its texture spanning 0 to `extent`.
 static void CentredQuad(float halfWidth, float halfHeight, float extent = 1.0f) {
-    glBegin(GL_QUADS);
-    PrimitiveNormal(0, 0, 1);
-    TexturedVertex(0, 0, -halfWidth, -halfHeight);
-    TexturedVertex(extent, 0, halfWidth, -halfHeight);
-    TexturedVertex(extent, extent, halfWidth, halfHeight);
-    TexturedVertex(0, extent, -halfWidth, halfHeight);
-    glEnd();
+    DrawQuad({{0, 0, -halfWidth, -halfHeight, 0},
+              {extent, 0, halfWidth, -halfHeight, 0},
+              {extent, extent, halfWidth, halfHeight, 0},
+              {0, extent, -halfWidth, halfHeight, 0}});
 }
 
-static void CornerPrimitive(GLenum primitive, float xa, float ya, float xb, float yb, float xc,
+// DrawQuad or DrawOutline.
+using Primitive = void (*)(const TexturedPoint (&corners)[4]);
+
+// The image spread over the four corners in the scene plane, from its (0, 0) at the first.
+static void CornerPrimitive(Primitive draw, float xa, float ya, float xb, float yb, float xc,
                             float yc, float xd, float yd) {
-    glBegin(primitive);
-    PrimitiveNormal(0, 0, 1);
-    TexturedVertex(0, 0, xa, ya);
-    TexturedVertex(1, 0, xb, yb);
-    TexturedVertex(1, 1, xc, yc);
-    TexturedVertex(0, 1, xd, yd);
-    glEnd();
+    draw({{0, 0, xa, ya, 0}, {1, 0, xb, yb, 0}, {1, 1, xc, yc, 0}, {0, 1, xd, yd, 0}});
 }
 
 // The rectangle from a preview's fixed corner to the corner that follows the pointer.
-static void PreviewPrimitive(GLenum primitive, int slot, const Corners& c) {
-    glPushMatrix();
+static void PreviewPrimitive(Primitive draw, int slot, const Corners& c) {
+    PushTransform();
     Bind(slot);
-    CornerPrimitive(primitive, c.x1, c.y1, c.x2, c.y1, c.x2, c.y2, c.x1, c.y2);
-    glPopMatrix();
+    CornerPrimitive(draw, c.x1, c.y1, c.x2, c.y1, c.x2, c.y2, c.x1, c.y2);
+    PopTransform();
 }
 
 static void DrawBackground() {
     const float h = kBackgroundHalfSize;
     const float n = kBackgroundRepeats;
+    const float z = kBackgroundDepth;
     Bind(BackgroundSlot(scene.running));
-    glBegin(GL_QUADS);
-    PrimitiveNormal(0, 0, 1);
-    TexturedVertex(0, 0, -h, -h, kBackgroundDepth);
-    TexturedVertex(n, 0, h, -h, kBackgroundDepth);
-    TexturedVertex(n, n, h, h, kBackgroundDepth);
-    TexturedVertex(0, n, -h, h, kBackgroundDepth);
-    glEnd();
+    DrawQuad({{0, 0, -h, -h, z}, {n, 0, h, -h, z}, {n, n, h, h, z}, {0, n, -h, h, z}});
 }
 
 static void DrawGoal() {
-    glPushMatrix();
+    PushTransform();
     Bind(kSlotGoal);
-    glTranslatef(scene.goalX, scene.goalY, 0);
-    glRotatef(scene.goalAngle, 0, 0, 1);
+    Translate(scene.goalX, scene.goalY);
+    Rotate(scene.goalAngle);
     CentredQuad(kGoalHalfSize, kGoalHalfSize);
-    glPopMatrix();
+    PopTransform();
 }
 
-// Highlight and sprite together, so a later agent covers an earlier one whole. Where the platform
-// batches them, each goes into the batch in this order instead.
+// Highlight and sprite together, so a later agent covers an earlier one whole.
 static void DrawAgente(const Agente& a) {
-    if (a.selected && !BatchAgentImage(AgentImage{kSlotHighlight, a.x, a.y, 0, kHighlightHalfSize,
-                                                  kHighlightHalfSize, 1})) {
-        glPushMatrix();
+    if (a.selected) {
+        PushTransform();
         Bind(kSlotHighlight);
-        glTranslatef(a.x, a.y, 0);
+        Translate(a.x, a.y);
         CentredQuad(kHighlightHalfSize, kHighlightHalfSize);
-        glPopMatrix();
+        PopTransform();
     }
-    const int sprite = SpriteSlot(a, scene.running);
-    if (BatchAgentImage(AgentImage{sprite, a.x, a.y, a.heading, kSpriteHalfWidth, kSpriteHalfHeight,
-                                   kSpriteTextureExtent}))
-        return;
-    glPushMatrix();
-    Bind(sprite);
-    glTranslatef(a.x, a.y, 0);
-    glRotatef(a.heading, 0, 0, 1);
+    PushTransform();
+    Bind(SpriteSlot(a, scene.running));
+    Translate(a.x, a.y);
+    Rotate(a.heading);
     CentredQuad(kSpriteHalfWidth, kSpriteHalfHeight, kSpriteTextureExtent);
-    glPopMatrix();
+    PopTransform();
 }
 
 static void DrawObstaculo(const Obstaculo& o) {
-    glPushMatrix();
+    PushTransform();
     Bind(kSlotObstaculo);
-    CornerPrimitive(GL_QUADS, o.x0, o.y0, o.x1, o.y1, o.x2, o.y2, o.x3, o.y3);
-    glPopMatrix();
+    CornerPrimitive(DrawQuad, o.x0, o.y0, o.x1, o.y1, o.x2, o.y2, o.x3, o.y3);
+    PopTransform();
 }
 
 void DrawWorld() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearFrame();
     DrawBackground();
     DrawGoal();
     for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) DrawAgente(*a);
-    DrawAgentBatch();
     for (const Obstaculo* o = scene.obstaculoList->head; o != nullptr; o = o->next)
         DrawObstaculo(*o);
     if (scene.placingObstaculo)
-        PreviewPrimitive(GL_QUADS, kSlotObstaculoPreview, scene.obstaculoPreview);
-    if (scene.selecting) PreviewPrimitive(GL_LINE_LOOP, kSlotSelectionBox, scene.selectionPreview);
+        PreviewPrimitive(DrawQuad, kSlotObstaculoPreview, scene.obstaculoPreview);
+    if (scene.selecting) PreviewPrimitive(DrawOutline, kSlotSelectionBox, scene.selectionPreview);
 }
 
 void DrawToolbar(uint8_t agenteLit, uint8_t obstaculoLit, uint8_t runLit) {
     const uint8_t lit[kToolbarButtons] = {agenteLit, obstaculoLit, runLit};
     for (int button = 1; button <= kToolbarButtons; ++button) {
-        glPushMatrix();
+        PushTransform();
         Bind(ButtonSlot(button, lit[button - 1]));
-        glTranslatef(kButtonCentreX[button - 1], kButtonCentreY, 0);
+        Translate(kButtonCentreX[button - 1], kButtonCentreY);
         CentredQuad(kButtonHalfSize, kButtonHalfSize);
-        glPopMatrix();
+        PopTransform();
     }
 }

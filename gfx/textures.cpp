@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
-#include "gfx/gl_compat.h"
+#include "gfx/draw.h"
+#include "gfx/slots.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
 #include "world/scene.h"
-
-static_assert(std::is_same_v<GLuint, uint32_t>, "texture names are stored as GL names");
 
 constexpr int kExitImageRefused = 1;  // process status when an image cannot be loaded
 
@@ -24,17 +22,7 @@ void LoadTexture(uint32_t* table, const char* path, int slot) {
         std::exit(kExitImageRefused);
     }
 
-    glGenTextures(1, &table[slot]);
-    glBindTexture(GL_TEXTURE_2D, table[slot]);
-    // Decoded rows are packed without gaps, whatever their width.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLenum format = image->bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    if (image->width > 0 && image->height > 0) {
-        UploadMipmaps(image->bytesPerPixel, image->width, image->height, format, image->pixels);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    KeepAgentImage(slot, *image);
+    table[slot] = MakeTexture(*image, IsSpriteSlot(slot));
     FreeTGA(image);
 }
 

@@ -39,7 +39,10 @@ cases=(
   'app uses every layer below|app/main.cpp|#include "app/window.h"\n#include "gfx/renderer.h"\n#include "sim/step.h"\n#include "world/scene.h"|pass'
   'tests use tools and product|tests/e2e/mouse_test.cpp|#include "tools/harness/harness.h"\n#include "world/scene.h"|pass'
   'web tool imports the harness|web/measure_fps.mjs|import { OpenPage } from '"'"'./harness/page.mjs'"'"';\nimport puppeteer from '"'"'puppeteer-core'"'"';|pass'
-  'system header in quotes|gfx/gl_compat.h|#pragma once\n#include "GL/gl.h"|pass'
+  'page drawer uses the application|web/draw_webgl.cpp|#include "gfx/renderer.h"\n#include "app/window.h"|web/draw_webgl.cpp:2: uses app/window.h'
+  'page drawer uses a tool|web/agent_atlas.h|#pragma once\n#include "tools/harness/harness.h"|web/agent_atlas.h:2: uses tools/harness/harness.h'
+  'page platform uses sim, below it|web/platform_html5.cpp|#include "app/window.h"\n#include "gfx/renderer.h"\n#include "sim/step.h"|pass'
+  'system header in quotes|gfx/draw.h|#pragma once\n#include "GL/gl.h"|pass'
 )
 
 run_cases "$here/../../tools/checks/check-layers.sh"

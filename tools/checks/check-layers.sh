@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the arrows between Corvane's folders point down: world/ uses nothing above it, sim/
-# and gfx/ use world/, app/ uses those three; the tools (tools/, bench/, web/ and the rest) use
-# the product and each other; only tests/ and web/tests/ use test code. Reads every C++ include
-# in quotes and every relative JavaScript import, and names each one that points the wrong way.
+# and gfx/ use world/, app/ uses those three; the page's own C++ in web/ is product too, its
+# platform (web/platform*) held to app/'s rules and the rest (its drawer and what it draws with)
+# to gfx/'s; the tools (tools/, bench/, web/'s scripts and the rest) use the product and each
+# other; only tests/ and web/tests/ use test code. Reads every C++ include in quotes and every
+# relative JavaScript import, and names each one that points the wrong way.
 #
 #   tools/checks/check-layers.sh [FOLDER]      (default: this repository)
 set -euo pipefail
@@ -17,6 +19,8 @@ find . \( -name build -o -name node_modules -o -name .git \) -prune -o -type f \
       if (path ~ /^sim\//) return "sim"
       if (path ~ /^gfx\//) return "gfx"
       if (path ~ /^app\//) return "app"
+      if (path ~ /^web\/platform[^\/]*\.(cpp|h)$/) return "app"
+      if (path ~ /^web\/[^\/]*\.(cpp|h)$/) return "gfx"
       if (path ~ /^(tests|web\/tests)\//) return "test"
       return "tool"
     }

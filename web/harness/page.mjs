@@ -12,12 +12,13 @@ import { DecodePicture } from './pictures.mjs';
 const kChromiumArguments = ['--no-sandbox', '--use-angle=vulkan', '--enable-unsafe-swiftshader'];
 const kPatienceMs = 20000;
 
-export async function OpenBrowser(pageDir) {
+// `moreArguments` are Chromium's command-line switches, for a browser unlike the usual one.
+export async function OpenBrowser(pageDir, moreArguments = []) {
   const served = await ServePage(pageDir);
   const browser = await puppeteer.launch({
     executablePath: FindChromium(),
     headless: true,
-    args: kChromiumArguments,
+    args: [...kChromiumArguments, ...moreArguments],
   });
   return { browser, served };
 }
@@ -30,21 +31,25 @@ export async function CloseBrowser({ browser, served }) {
 const kDesktopViewport = { width: 800, height: 900 };  // CSS pixels, one device pixel each
 
 // Opens the page and waits until Corvane has started (or ended, or said what it could not
-// load). `beforeStart(Module)` may change the module before the program runs; `viewport` is
-// puppeteer's (size, device scale factor, touch). The page records every console line and every
-// uncaught error.
+// load or draw with). `beforeStart(Module)` may change the module before the program runs;
+// `viewport` is puppeteer's (size, device scale factor, touch). The page records every console
+// line (and, once more on their own, those that warn or tell of an error) and every uncaught
+// error.
 export async function OpenPage({ browser, served }, beforeStart = null, viewport = kDesktopViewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  const opened = { page, console: [], errors: [] };
-  page.on('console', (message) => opened.console.push(message.text()));
+  const opened = { page, console: [], warnings: [], errors: [] };
+  page.on('console', (message) => {
+    opened.console.push(message.text());
+    if (/^(warn|warning|error)$/.test(message.type())) opened.warnings.push(message.text());
+  });
   page.on('pageerror', (error) => opened.errors.push(error.message));
   if (beforeStart !== null) {
     await page.evaluateOnNewDocument(`(${InterceptModule.toString()})(${beforeStart.toString()})`);
   }
   await page.goto(served.address);
   await page.waitForFunction(
-    () => /running|ended|could not/.test(document.getElementById('status').textContent),
+    () => /running|ended|could not|no WebGL/.test(document.getElementById('status').textContent),
     { timeout: kPatienceMs });
   return opened;
 }
@@ -83,6 +88,21 @@ export async function WaitForPicture(capture, test, patienceMs = kPatienceMs) {
     if (test(picture) || Date.now() > deadline) return picture;
     await sleep(100);
   }
+}
+
+const kSettleMs = 300;  // ms for the page to take the input it was sent and draw
+
+const SamePicture = (previous, now) => previous.rgb.equals(now.rgb);
+
+// The picture `capture` gives once two captures a moment apart agree (by `agree(previous, now)`).
+export async function SettledPicture(capture, agree = SamePicture) {
+  let last = await capture();
+  return WaitForPicture(async () => {
+    await sleep(kSettleMs);
+    const previous = last;
+    last = await capture();
+    return { previous, last };
+  }, ({ previous, last: now }) => agree(previous, now)).then(({ last: now }) => now);
 }
 
 // Where the canvas's top-left corner is in the window, in CSS pixels, where pointer events land:

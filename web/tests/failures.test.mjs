@@ -10,12 +10,18 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
-import { kRunButton } from '../harness/layout.mjs';
-import { CapturePage, Click, Key, Remedy, Status, WaitForPicture } from '../harness/page.mjs';
+import { kAgenteButton, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
+import {
+  CapturePage, Click, CloseBrowser, Key, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
+  WaitForPicture,
+} from '../harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
+import { Likeness } from './pictures.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kSettleMs = 300;  // ms for the page to take a key it was sent
+const kPatienceMs = 20000;
+const kFarApart = 64;  // channel difference, 0 to 255
 const kProgramMissing = 'Corvane could not load its program.';
 const kImagesMissing = 'Corvane could not load its images.';
 
@@ -120,27 +126,64 @@ test('a truncated index.js is told as soon as it arrives, and Reload starts Corv
   }
 });
 
-test('a lost drawing context ends Corvane, says so, and a reload starts it again', async (t) => {
+// The context the page draws with, as WEBGL_lose_context can take it away and give it back.
+function LoseContext() {
+  window.contextLoser = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+  window.contextLoser.loseContext();
+}
+
+const ReportedRates = (page) => page.console.filter((line) => /^FPS: \d+$/.test(line)).length;
+
+test('a lost drawing context pauses Corvane and says so; given back, the same scene is drawn and runs on', async (t) => {
   const page = await OpenPageFor(t, browser);
-  await Click(page, kRunButton.x, kRunButton.y);
-  // Run mode spins the goal marker: frames a moment apart differ while Corvane draws.
-  const a = await CapturePage(page);
-  await WaitForPicture(() => CapturePage(page), (p) => !p.rgb.equals(a.rgb));
+  await Click(page, kObstaculoButton.x, kObstaculoButton.y);
+  await Click(page, 380, 120);
+  await Click(page, 480, 220);
+  await Click(page, kAgenteButton.x, kAgenteButton.y);
+  for (const [x, y] of [[120, 320], [160, 360], [200, 300]]) await Click(page, x, y);
+  // Placing agents draws no motion: the scene stands still until run.
+  const before = await SettledPicture(() => CapturePage(page));
 
-  await page.page.evaluate(() => Module.ctx.getExtension('WEBGL_lose_context').loseContext());
+  await page.page.evaluate(LoseContext);
   await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
-  assert.match(await Status(page), /Corvane has stopped: the browser took its drawing surface \(WebGL\) away/);
-  assert.match(await Remedy(page), /Reload the page to start it again/);
-  // As after Escape, the canvas is left empty (not the browser's mark of a broken image).
-  assert.ok((await CapturePage(page)).rgb.every((v) => v === 0));
-  // The program has ended: keys reach nothing, and nothing is printed.
-  await page.page.focus('#canvas');
-  const printed = page.console.length;
-  await Key(page, 'F3');
-  await sleep(kSettleMs);
-  assert.equal(page.console.length, printed, page.console.slice(printed).join('\n'));
-  assert.deepEqual(page.errors, []);
+  assert.match(await Status(page), /Corvane is paused: the browser has taken its drawing surface \(WebGL\) away/);
+  // No broken picture is shown meanwhile: the canvas is out of sight.
+  assert.equal(await page.page.$eval('#canvas', (e) => getComputedStyle(e).visibility), 'hidden');
 
-  await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
+  await page.page.evaluate(() => window.contextLoser.restoreContext());
   await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+  const after = await SettledPicture(() => CapturePage(page));
+  const likeness = Likeness(after, before, kFarApart);
+  assert.equal(likeness.farShare, 0, JSON.stringify(likeness));
+
+  // Still running: the run button starts the crowd and spins the goal, frames a moment apart
+  // differ, and F3 answers again.
+  await Click(page, kRunButton.x, kRunButton.y);
+  const running = await WaitForPicture(() => CapturePage(page), (p) => Likeness(p, after, kFarApart).farShare > 0.2);
+  await WaitForPicture(() => CapturePage(page), (p) => !p.rgb.equals(running.rgb));
+  const rates = ReportedRates(page);
+  await Key(page, 'F3');
+  for (const deadline = Date.now() + kPatienceMs; ReportedRates(page) === rates && Date.now() < deadline;) await sleep(50);
+  assert.equal(ReportedRates(page), rates + 1);
+  assert.equal(await Status(page), 'Corvane is running.');
+  assert.deepEqual(page.errors, []);
+});
+
+test('a browser that gives no WebGL is told in one line what to try, and the page throws nothing', async () => {
+  const noWebGL = await OpenBrowser(kPageDir, ['--disable-3d-apis']);
+  try {
+    const page = await OpenPage(noWebGL);
+    const said = await Status(page);
+    assert.match(said, /^This browser gives Corvane no WebGL.*another browser.*hardware acceleration/);
+    assert.equal(await Remedy(page), null);
+    // In view, where the person looking at the page reads.
+    assert.ok(await page.page.$eval('#status', (e) => e.getBoundingClientRect().bottom <= window.innerHeight));
+    // Nothing is drawn, and the program is not waited for.
+    assert.ok((await CapturePage(page)).rgb.every((v) => v === 0));
+    await sleep(kSettleMs);
+    assert.equal(await Status(page), said);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await CloseBrowser(noWebGL);
+  }
 });

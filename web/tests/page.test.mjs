@@ -7,7 +7,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../harness/desktop.mjs';
 import {
-  CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Remedy, Status, WaitForPicture,
+  CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
+  WaitForPicture,
 } from '../harness/page.mjs';
 import {
   kAgenteButtonX, kButtonY, kObstaculoButtonX, kRunButtonX, kSceneCentre,
@@ -70,16 +71,8 @@ function Drawn(p) {
 
 // A program's picture once it has drawn and taken all the input sent: two captures a moment
 // apart agree.
-async function Settled(capture, ignore) {
-  let last = await capture();
-  return WaitForPicture(async () => {
-    await sleep(kSettleMs);
-    const previous = last;
-    last = await capture();
-    return { previous, last };
-  }, ({ previous, last: now }) => Drawn(now) && Likeness(previous, now, 0, ignore).farShare === 0)
-    .then(({ last: now }) => now);
-}
+const Settled = (capture, ignore) => SettledPicture(capture,
+  (previous, now) => Drawn(now) && Likeness(previous, now, 0, ignore).farShare === 0);
 
 const SettledDesktop = (desktop, ignore) => Settled(() => CaptureDesktop(desktop), ignore);
 const SettledPage = (page, ignore) => Settled(() => CapturePage(page), ignore);
@@ -247,6 +240,32 @@ test('in run mode the agent walks toward the goal', async (t) => {
   // Never back, and well on its way toward the goal.
   for (let i = 1; i < seen.length; ++i) assert.ok(seen[i].x >= seen[i - 1].x - 0.5, JSON.stringify(seen));
   assert.ok(arrived.x - start.x > 60 && arrived.x < kGoalPixel, JSON.stringify(arrived));
+  assert.deepEqual(page.errors, []);
+});
+
+// The browser's own remark that reading the picture back (the tests' captures) stalls its GPU.
+const kReadBackRemark = /GPU stall due to ReadPixels/;
+
+test('a start and a short session print no warning and no error to the console', async (t) => {
+  const page = await OpenPageFor(t, browser);
+  await Click(page, 200, 200);
+  await Click(page, 260, 240);
+  await Click(page, kObstaculoButtonX, kButtonY);
+  await Click(page, 100, 100);
+  await Move(page, 160, 150);
+  await Click(page, 170, 160);
+  await Click(page, kRunButtonX, kButtonY);
+  await Click(page, 150, 150);
+  await Move(page, 300, 300);
+  await Click(page, 310, 310);
+  await Click(page, 500, 420, 'right');
+  await Key(page, 'F3');
+  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  await CapturePage(page);
+  await Key(page, 'Space');
+  await sleep(kSettleMs);
+  assert.equal(await Status(page), 'Corvane is running.');
+  assert.deepEqual(page.warnings.filter((line) => !kReadBackRemark.test(line)), []);
   assert.deepEqual(page.errors, []);
 });
 

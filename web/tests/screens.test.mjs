@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
-  CaptureCanvas, Click, Key, LongPress, Move, Tap, TwoFingerTap, WaitForPicture,
+  CaptureCanvas, Click, Key, LongPress, Move, SettledPicture, Tap, TwoFingerTap, WaitForPicture,
 } from '../harness/page.mjs';
 import { kCanvasSize, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
 import { PixelAt } from '../harness/pictures.mjs';
@@ -15,7 +15,6 @@ import { BrowserForTests, OpenPageFor } from './browser.mjs';
 import { CentreOfChange, Likeness } from './pictures.mjs';
 
 const kScene = kCanvasSize;  // scene pixels, both sides
-const kSettleMs = 300;
 const kPatienceMs = 20000;
 const kFocusFrame = 3;  // CSS pixels around the canvas, on each side, kept for its focus frame
 const kFarApart = 64;  // channel difference, 0 to 255
@@ -39,15 +38,7 @@ async function CanvasBox(page) {
 }
 
 // The picture once two captures a moment apart agree.
-async function Settled(page) {
-  let last = await CaptureCanvas(page);
-  return WaitForPicture(async () => {
-    await sleep(kSettleMs);
-    const previous = last;
-    last = await CaptureCanvas(page);
-    return { previous, last };
-  }, ({ previous, last: now }) => Likeness(previous, now, 0).farShare === 0).then(({ last: now }) => now);
-}
+const Settled = (page) => SettledPicture(() => CaptureCanvas(page));
 
 // The pointer position Corvane itself reports (F3's first line), in scene pixels.
 async function ReportedPointer(page) {
