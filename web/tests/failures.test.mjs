@@ -147,6 +147,7 @@ test('a lost drawing context pauses Corvane and says so; given back, the same sc
   await page.page.evaluate(LoseContext);
   await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
   assert.match(await Status(page), /Corvane is paused: the browser has taken its drawing surface \(WebGL\) away/);
+  assert.match(await Remedy(page), /carries on when the browser gives it back/);
   // No broken picture is shown meanwhile: the canvas is out of sight.
   assert.equal(await page.page.$eval('#canvas', (e) => getComputedStyle(e).visibility), 'hidden');
 
