@@ -69,7 +69,7 @@ describe() {
     compiler) echo "the C++ compiler $(compiler)" ;;
     header) echo "the header $name" ;;
     library) echo "the library $name" ;;
-    file) echo "$name" ;;
+    file) echo "the file $name" ;;
     fuzzer) echo "libFuzzer for clang++-14" ;;
     browser)
       if [ -n "${CORVANE_CHROMIUM:-}" ]; then echo "the program $CORVANE_CHROMIUM (CORVANE_CHROMIUM)"
