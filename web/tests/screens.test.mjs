@@ -249,3 +249,48 @@ test('on a touch screen a long press or a two-finger tap acts as the right butto
   const afterTap = await Scene((page) => Tap(page, b.x, b.y));
   assert.ok(Likeness(afterTap, alone, kFarApart).farShare > 0.001);
 });
+
+// A tap on one of the page's own buttons, at its middle, with a real finger.
+async function TapButton(page, selector) {
+  const box = await page.page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+  await page.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+test('on a 400-pixel phone Clear and Where / frame rate do what space and F3 do, beside the scene', async (t) => {
+  const kFingerPx = 44;  // CSS pixels: the least a control a finger aims at should measure
+  const phone = { width: 400, height: 800, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const page = await OpenPageFor(t, browser, null, phone);
+  const canvas = await CanvasBox(page);
+  for (const selector of ['#clear', '#report']) {
+    const box = await page.page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+    assert.ok(box.top >= canvas.bottom && box.bottom <= phone.height, `${selector} ${JSON.stringify(box)}`);
+    assert.ok(box.height >= kFingerPx, `${selector} ${JSON.stringify(box)}`);
+  }
+
+  const empty = await Settled(page);
+  const finger = { x: 150, y: 120 };
+  for (const [dx, dy] of [[0, 0], [60, 30], [-40, 70]]) await Tap(page, finger.x + dx, finger.y + dy);
+  const placed = await Settled(page);
+  assert.ok(Likeness(placed, empty, kFarApart).farShare > 0.001, 'no agents placed');
+
+  // F3's three lines, the pointer where the last finger lifted.
+  const printed = page.console.length;
+  await TapButton(page, '#report');
+  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  const lines = page.console.slice(printed).filter((line) => /^(PIXELS|RELATIVO|FPS):/.test(line));
+  const at = { x: Math.floor(((finger.x - 40) * kScene) / canvas.width), y: Math.floor(((finger.y + 70) * kScene) / canvas.width) };
+  const kWorldPerPixel = 0.00625;  // world units per scene pixel; the scene spans -2 to 2
+  assert.equal(lines.length, 3, lines.join('\n'));
+  assert.equal(lines[0], `PIXELS: x ${at.x},y ${at.y}`);
+  const [, worldX, worldY] = /^RELATIVO: x (-?\d+\.\d{6}),y (-?\d+\.\d{6})$/.exec(lines[1]) ?? [];
+  assert.ok(Math.abs(worldX - (at.x * kWorldPerPixel - 2)) < 1e-5, lines[1]);
+  assert.ok(Math.abs(worldY - (2 - at.y * kWorldPerPixel)) < 1e-5, lines[1]);
+  assert.match(lines[2], /^FPS: \d+$/);
+
+  // Clear: the scene as it was before the taps.
+  await TapButton(page, '#clear');
+  const cleared = await WaitForPicture(() => CaptureCanvas(page), (p) => Likeness(p, empty, kFarApart).farShare === 0);
+  assert.equal(Likeness(cleared, empty, kFarApart).farShare, 0);
+  assert.deepEqual(PassiveWarnings(page), []);
+  assert.deepEqual(page.errors, []);
+});
