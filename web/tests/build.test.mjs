@@ -65,12 +65,15 @@ test('an image edited after the page is built is packed when it is built again',
   try {
     CopySources(sources);
     Run(['--preset', 'web', '-B', build, '-DCORVANE_BUILD_TESTS=OFF']);
-    const packed = BuildPage();
-    const image = readFileSync(join(sources, 'imagens', 'goal.tga'));
-    assert.ok(packed.includes(image), 'the image is not in the packed images');
-    appendFileSync(join(sources, 'imagens', 'goal.tga'), Buffer.from([0x2a]));
-    const repacked = BuildPage();
-    assert.ok(repacked.includes(Buffer.concat([image, Buffer.from([0x2a])])), 'the edited image was not packed');
+    let packed = BuildPage();
+    // One image at the top of the folder, one in a folder of its own, each edited after a build.
+    for (const name of [join('imagens', 'goal.tga'), join('imagens', 'agente', '00.tga')]) {
+      const image = readFileSync(join(sources, name));
+      assert.ok(packed.includes(image), `${name} is not in the packed images`);
+      appendFileSync(join(sources, name), Buffer.from([0x2a]));
+      packed = BuildPage();
+      assert.ok(packed.includes(Buffer.concat([image, Buffer.from([0x2a])])), `${name}, edited, was not packed`);
+    }
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
