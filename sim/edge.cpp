@@ -2,7 +2,7 @@
 
 #include <new>
 
-constexpr float kSampleStep = 0.1f;           // world units between samples along an edge
+constexpr float kSampleStep = static_cast<float>(kEdgeSampleSpacing);  // world units
 constexpr float kFarther = 1000000.0f;        // world units, beyond any distance in a scene
 constexpr EdgeSpan kNoEdge{0, 0, 0, kAxisX};  // lo equals hi: pushes nothing
 

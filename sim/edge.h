@@ -4,6 +4,11 @@
 #include "world/obstaculo.h"
 #include "world/vec2.h"
 
+// World units between the samples of an edge. The nearest-edge scans step in float and the
+// pushing samples in double: both walks end because this step moves a float coordinate along any
+// edge the scans return.
+constexpr double kEdgeSampleSpacing = 0.1;
+
 constexpr char kAxisX = 'x';  // a horizontal edge: from (lo, fixed) to (hi, fixed)
 constexpr char kAxisY = 'y';  // a vertical edge: from (fixed, lo) to (fixed, hi)
 

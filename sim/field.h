@@ -70,10 +70,14 @@ inline float EdgeFactor(float d) {
 // be cruder, but the quotient then lies below the normal floats, which the rounding-edge test
 // flags anyway.
 constexpr uint64_t kRefinedQuotientDrift = 256;  // double units in the last place, with room
-inline double RefinedAgentQuotient(float d, float inverse) {
-    const double r = inverse;
-    const double halfSquare = r * r * (1.5 - static_cast<double>(d) * r);  // half of 1 / d^2
+// In double or in a vector of doubles, the same operations in the same order.
+template <typename Doubles>
+inline Doubles RefinedAgentQuotients(Doubles d, Doubles r) {
+    const Doubles halfSquare = r * r * (1.5 - d * r);  // half of 1 / d^2
     return (4 * static_cast<double>(kAgentGain)) * (halfSquare * halfSquare);
+}
+inline double RefinedAgentQuotient(float d, float inverse) {
+    return RefinedAgentQuotients<double>(d, inverse);
 }
 
 // Whether a refined quotient could round to another float than AgentQuotient(d), or lie near
@@ -91,15 +95,21 @@ inline bool RefinedQuotientNeedsPow(double q) {
 // NaN and infinity: their pushes are not finite, which sends the whole step to its checked path
 // anyway.
 constexpr uint32_t kMidpointGuard = 512;  // double units in the last place
-constexpr uint32_t kMidpointKeyLimit = 2 * kMidpointGuard;
-// Below kMidpointKeyLimit when q's dropped bits lie within kMidpointGuard below or at most
-// kMidpointGuard - 1 above the midpoint. They sit in q's low word.
+// The dropped bits of q's low word, moved up to the top of the word, with kMidpointGuard and
+// the midpoint added: below kMidpointKeyLimit when they lie within kMidpointGuard below or at
+// most kMidpointGuard - 1 above the midpoint. Two operations on each word, the same for a 32-bit
+// integer and for a vector of them, so every batch computes its keys by this one formula.
+constexpr int kMidpointKeyShift = 32 - kDroppedBits;
+constexpr uint32_t kMidpointKeyOffset = kMidpointGuard + (uint32_t{1} << (kDroppedBits - 1));
+constexpr uint32_t kMidpointKeyLimit = (2 * kMidpointGuard) << kMidpointKeyShift;
+template <typename Words>
+inline Words MidpointKeysOfLowWords(Words lowWords) {
+    return (lowWords + kMidpointKeyOffset) << kMidpointKeyShift;
+}
 inline uint32_t MidpointKey(double q) {
-    constexpr uint32_t kDroppedMask = (uint32_t{1} << kDroppedBits) - 1;
-    constexpr uint32_t kMidpoint = uint32_t{1} << (kDroppedBits - 1);
     uint64_t bits;
     std::memcpy(&bits, &q, sizeof bits);
-    return ((static_cast<uint32_t>(bits) + kMidpointGuard) & kDroppedMask) ^ kMidpoint;
+    return MidpointKeysOfLowWords(static_cast<uint32_t>(bits));
 }
 // Below kExponentKeyLimit when q < 2^-125 (q is never negative): q's high word.
 constexpr uint32_t kExponentKeyLimit = uint32_t{1023 - 125} << 20;

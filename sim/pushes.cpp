@@ -9,20 +9,18 @@
 
 #include "sim/field.h"
 
-// World units between the pushing samples of an edge, added in double (the nearest-edge scans
-// step in float).
-constexpr double kEdgeSampleSpacing = 0.1;
+// 32-bit x86 rounds with the x87 unit's 80 bits unless told otherwise, and the crowd's bits then
+// differ from every other processor's.
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "32-bit x86 needs SSE arithmetic for the step's bits: build with -msse2 -mfpmath=sse"
+#endif
+
 // Edge samples whose pushes are computed together.
 constexpr size_t kEdgeBatch = 64;
+// The widest vector any target has: the batches' arrays start on its boundaries.
+constexpr size_t kWidestVectorBytes = 64;
 
-// On x86-64 the batches of pushes use the widest vectors the processor offers, chosen as the
-// program loads. ThreadSanitizer cannot run that choice (it runs before the sanitizer is ready),
-// so its build keeps the baseline instructions, as every other target does.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define WIDE_VECTORS
-#endif
+#define ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -32,81 +30,240 @@ Vec2 PushFrom(Vec2 source, Vec2 p) {
     return Vec2Scaled(Vec2Normalized(away), Factor(Vec2Length(away)));
 }
 
-// The vector from a source to the agent it pushes, its length and the length's inverse.
-struct Away {
-    Vec2 v;
-    float length;
-    float inverse;
-};
-
-inline __attribute__((always_inline)) Away AwayOf(Vec2 source, Vec2 p) {
-    const Vec2 v = Vec2Diff(source, p);
-    const float length = Vec2Length(v);
-    return Away{v, length, 1.0f / length};
-}
-
-// One lane of the agents' batches: the same operations as PushFrom<AgentFactor> up to the
-// factor, which comes from the refined quotient. That gives AgentFactor's float wherever
-// RefinedQuotientNeedsPow(quotient) is false; where it is true, AgentFactor must decide.
-struct LanePush {
-    Vec2 push;
-    double quotient;
-};
-
-inline __attribute__((always_inline)) LanePush PushAlong(const Away& away) {
-    // Vec2Normalized, with the inverse already at hand.
-    const Vec2 direction = away.length == 0 ? away.v : Vec2Scaled(away.v, away.inverse);
-    const double quotient = RefinedAgentQuotient(away.length, away.inverse);
-    return LanePush{Vec2Scaled(direction, static_cast<float>(quotient)), quotient};
-}
-
-// Whether the lane of `source` pushing p cannot keep its fast push.
+// Whether the fast push of `source` on p cannot be trusted: the agents' batches compute it as
+// PushFrom<AgentFactor> does up to the factor, which comes from the refined quotient. That gives
+// AgentFactor's float wherever RefinedQuotientNeedsPow(quotient) is false.
 bool NeedsExactPush(Vec2 source, Vec2 p) {
-    return RefinedQuotientNeedsPow(PushAlong(AwayOf(source, p)).quotient);
+    const float length = Vec2Length(Vec2Diff(source, p));
+    return RefinedQuotientNeedsPow(RefinedAgentQuotient(length, 1.0f / length));
 }
 
-// The first half of a batch of pushes, lane by lane. The batch is computed in two loops so that
-// each loop's chain of dependent operations stays short enough for the processor to overlap
-// many lanes.
+// The lanes of a batch: as many as one of the target's vectors holds, and the few operations the
+// batches make on them. The batches below are written once over a lane type; each target has its
+// own definition of the lanes.
+
+#if defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit vectors, four lanes, written out: its compiler widens the plain loops
+// with a scalar store for every float of every pair and builds each term it adds from a 64-bit
+// integer load. Computing a push costs a few times as much as adding it, much of it waiting for
+// divisions, square roots and products in double, so each vector of pushes is followed by as many
+// additions of the batch before, and the chain of additions and the chains of products overlap.
+typedef float WasmFloats __attribute__((vector_size(16)));
+typedef uint32_t WasmWords __attribute__((vector_size(16)));
+typedef double WasmDoubles __attribute__((vector_size(16)));
+
+struct WasmLanes {
+    static constexpr size_t kWidth = 4;
+    static constexpr size_t kLanesBetweenAdditions = kWidth;
+    using Floats = WasmFloats;
+    using Words = WasmWords;
+    // The sum in the two low lanes; the upper ones add zeros.
+    using Sum = v128_t;
+
+    static ALWAYS_INLINE Floats Load(const float* from) {
+        return reinterpret_cast<Floats>(wasm_v128_load(from));
+    }
+    static ALWAYS_INLINE void Store(float* to, Floats v) {
+        wasm_v128_store(to, reinterpret_cast<v128_t>(v));
+    }
+    static ALWAYS_INLINE Floats Splat(float v) {
+        return reinterpret_cast<Floats>(wasm_f32x4_splat(v));
+    }
+    static ALWAYS_INLINE Words SplatWords(uint32_t v) {
+        return reinterpret_cast<Words>(wasm_u32x4_splat(v));
+    }
+    static ALWAYS_INLINE Floats Sqrt(Floats v) {
+        return reinterpret_cast<Floats>(wasm_f32x4_sqrt(reinterpret_cast<v128_t>(v)));
+    }
+    static ALWAYS_INLINE Words Bits(Floats v) { return reinterpret_cast<Words>(v); }
+    static ALWAYS_INLINE Words Min(Words a, Words b) {
+        return reinterpret_cast<Words>(
+            wasm_u32x4_min(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b)));
+    }
+    static ALWAYS_INLINE Words Max(Words a, Words b) {
+        return reinterpret_cast<Words>(
+            wasm_u32x4_max(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b)));
+    }
+    static ALWAYS_INLINE bool AnyBelow(Words keys, uint32_t limit) {
+        return wasm_v128_any_true(
+            wasm_u32x4_lt(reinterpret_cast<v128_t>(keys), wasm_u32x4_splat(limit)));
+    }
+    static ALWAYS_INLINE bool AnyAtLeast(Words keys, uint32_t limit) {
+        return wasm_v128_any_true(
+            wasm_u32x4_ge(reinterpret_cast<v128_t>(keys), wasm_u32x4_splat(limit)));
+    }
+
+    // The refined quotients of lanes 0 and 1, or (with the high pair moved down) 2 and 3.
+    static ALWAYS_INLINE WasmDoubles QuotientsOfLowPair(v128_t d, v128_t r) {
+        return RefinedAgentQuotients(
+            reinterpret_cast<WasmDoubles>(wasm_f64x2_promote_low_f32x4(d)),
+            reinterpret_cast<WasmDoubles>(wasm_f64x2_promote_low_f32x4(r)));
+    }
+    static ALWAYS_INLINE Floats RefinedFactors(Floats d, Floats r, Words* midpointKeys) {
+        const v128_t dv = reinterpret_cast<v128_t>(d);
+        const v128_t rv = reinterpret_cast<v128_t>(r);
+        const v128_t low = reinterpret_cast<v128_t>(QuotientsOfLowPair(dv, rv));
+        const v128_t high = reinterpret_cast<v128_t>(QuotientsOfLowPair(
+            wasm_i32x4_shuffle(dv, dv, 2, 3, 2, 3), wasm_i32x4_shuffle(rv, rv, 2, 3, 2, 3)));
+        const Words lowWords = reinterpret_cast<Words>(wasm_i32x4_shuffle(low, high, 0, 2, 4, 6));
+        *midpointKeys = Min(*midpointKeys, MidpointKeysOfLowWords(lowWords));
+        return reinterpret_cast<Floats>(wasm_i32x4_shuffle(
+            wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4, 5));
+    }
+
+    static ALWAYS_INLINE void StorePairs(float* xy, Floats x, Floats y) {
+        const v128_t xv = reinterpret_cast<v128_t>(x);
+        const v128_t yv = reinterpret_cast<v128_t>(y);
+        wasm_v128_store(xy, wasm_i32x4_shuffle(xv, yv, 0, 4, 1, 5));
+        wasm_v128_store(xy + kWidth, wasm_i32x4_shuffle(xv, yv, 2, 6, 3, 7));
+    }
+
+    static ALWAYS_INLINE Sum StartSum(Vec2 step) { return wasm_f32x4_make(step.x, step.y, 0, 0); }
+    static ALWAYS_INLINE Vec2 EndSum(Sum sum) {
+        return Vec2{wasm_f32x4_extract_lane(sum, 0), wasm_f32x4_extract_lane(sum, 1)};
+    }
+    // Each term one 64-bit load.
+    static ALWAYS_INLINE Sum AddPairs(Sum sum, const float* xy, size_t count) {
+        for (size_t j = 0; j < count; ++j) {
+            sum = wasm_f32x4_add(sum, wasm_v128_load64_zero(xy + 2 * j));
+        }
+        return sum;
+    }
+};
+
+using TargetLanes = WasmLanes;
+
+#else
+
+// Plain floats, one lane at a time: the compiler widens the batches' loops over them to the
+// vectors of the instructions it may use (x86-64 at each level below, NEON), or keeps them scalar
+// where there are none. The loops name plain floats only: a compiler may not widen a loop whose
+// values are records of two floats.
+struct PlainLanes {
+    static constexpr size_t kWidth = 1;
+    // Pushes computed between two runs of additions of the batch before.
+    static constexpr size_t kLanesBetweenAdditions = kTermBatch / 2;
+    using Floats = float;
+    using Words = uint32_t;
+    using Sum = Vec2;
+
+    static ALWAYS_INLINE Floats Load(const float* from) { return *from; }
+    static ALWAYS_INLINE void Store(float* to, Floats v) { *to = v; }
+    static ALWAYS_INLINE Floats Splat(float v) { return v; }
+    static ALWAYS_INLINE Words SplatWords(uint32_t v) { return v; }
+    static ALWAYS_INLINE Floats Sqrt(Floats v) { return std::sqrt(v); }
+    static ALWAYS_INLINE Words Bits(Floats v) { return DistanceKey(v); }
+    static ALWAYS_INLINE Words Min(Words a, Words b) { return a < b ? a : b; }
+    static ALWAYS_INLINE Words Max(Words a, Words b) { return a > b ? a : b; }
+    static ALWAYS_INLINE bool AnyBelow(Words keys, uint32_t limit) { return keys < limit; }
+    static ALWAYS_INLINE bool AnyAtLeast(Words keys, uint32_t limit) { return keys >= limit; }
+
+    // The factors from the refined quotients, and the smallest of the midpoint keys so far.
+    static ALWAYS_INLINE Floats RefinedFactors(Floats d, Floats r, Words* midpointKeys) {
+        const double quotient = RefinedAgentQuotient(d, r);
+        *midpointKeys = Min(*midpointKeys, MidpointKey(quotient));
+        return static_cast<float>(quotient);
+    }
+
+    // Pushes stored as (x, y) pairs.
+    static ALWAYS_INLINE void StorePairs(float* xy, Floats x, Floats y) {
+        xy[0] = x;
+        xy[1] = y;
+    }
+
+    static ALWAYS_INLINE Sum StartSum(Vec2 step) { return step; }
+    static ALWAYS_INLINE Vec2 EndSum(Sum sum) { return sum; }
+    // Adds the first `count` pairs at xy, in order, without the finiteness test.
+    static ALWAYS_INLINE Sum AddPairs(Sum sum, const float* xy, size_t count) {
+        for (size_t j = 0; j < count; ++j) {
+            Vec2 push;
+            std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
+            sum = Vec2Sum(sum, push);
+        }
+        return sum;
+    }
+};
+
+using TargetLanes = PlainLanes;
+
+#endif
+
+// The first half of a batch of pushes, lane by lane. A batch is computed in two passes so that
+// each pass's chain of dependent operations stays short enough for the processor to overlap many
+// lanes: the divisions and square roots of the whole batch back to back, then the products in
+// double.
 constexpr size_t kWidestBatch = kSpareSlots;
 struct Aways {
-    alignas(64) float x[kWidestBatch];
-    alignas(64) float y[kWidestBatch];
-    alignas(64) float length[kWidestBatch];
-    alignas(64) float inverse[kWidestBatch];
+    alignas(kWidestVectorBytes) float x[kWidestBatch];  // from the source to the pushed agent
+    alignas(kWidestVectorBytes) float y[kWidestBatch];
+    alignas(kWidestVectorBytes) float length[kWidestBatch];
+    alignas(kWidestVectorBytes) float inverse[kWidestBatch];
 };
 
-inline __attribute__((always_inline)) void SetAway(Aways* aways, size_t i, const Away& away) {
-    aways->x[i] = away.v.x;
-    aways->y[i] = away.v.y;
-    aways->length[i] = away.length;
-    aways->inverse[i] = away.inverse;
+// What a batch's lanes computed so far say of its pushes: the smallest midpoint key and the
+// largest distance key.
+template <typename Lanes>
+struct BatchKeys {
+    typename Lanes::Words midpoint = Lanes::SplatWords(~uint32_t{0});
+    typename Lanes::Words farthest = Lanes::SplatWords(0);
+};
+
+// Whether some lane may need its exact push instead.
+template <typename Lanes>
+ALWAYS_INLINE bool AnyRare(const BatchKeys<Lanes>& keys) {
+    return Lanes::AnyBelow(keys.midpoint, kMidpointKeyLimit) ||
+           Lanes::AnyAtLeast(keys.farthest, DistanceKey(kFarthestRefinedDistance));
 }
 
-// Where a batch writes its pushes: push i at x[i * stride] and y[i * stride].
-struct PushesOut {
+// The first pass over lanes [i, i + kWidth): the vector from each source to the agent it pushes,
+// its length and the length's inverse.
+template <typename Lanes, typename Floats = typename Lanes::Floats>
+ALWAYS_INLINE void AwaysOfLanes(Floats fromX, Floats fromY, Floats toX, Floats toY, size_t i,
+                                Aways* aways, BatchKeys<Lanes>* keys) {
+    const Floats x = toX - fromX;
+    const Floats y = toY - fromY;
+    const Floats length = Lanes::Sqrt(x * x + y * y);
+    Lanes::Store(aways->x + i, x);
+    Lanes::Store(aways->y + i, y);
+    Lanes::Store(aways->length + i, length);
+    Lanes::Store(aways->inverse + i, Lanes::Splat(1.0f) / length);
+    keys->farthest = Lanes::Max(keys->farthest, Lanes::Bits(length));
+}
+
+// Where the second pass writes its pushes: as (x, y) pairs for the chain that adds them, or in
+// two arrays for the sums they join.
+struct PairsOut {
+    float* xy;
+    template <typename Lanes, typename Floats>
+    ALWAYS_INLINE void Store(size_t i, Floats x, Floats y) const {
+        Lanes::StorePairs(xy + 2 * i, x, y);
+    }
+};
+struct PlanesOut {
     float* x;
     float* y;
-    size_t stride;
+    template <typename Lanes, typename Floats>
+    ALWAYS_INLINE void Store(size_t i, Floats pushX, Floats pushY) const {
+        Lanes::Store(x + i, pushX);
+        Lanes::Store(y + i, pushY);
+    }
 };
 
-// The second half: the pushes of lanes [0, kLanes), written with the given stride. Returns
-// whether some lane may need its exact push instead.
-template <size_t kLanes, size_t kStride>
-inline __attribute__((always_inline)) bool PushesFromAways(const Aways& aways, float* x, float* y) {
-    uint32_t midpointKey = ~uint32_t{0};
-    uint32_t farthestKey = 0;
-    for (size_t i = 0; i < kLanes; ++i) {
-        const Away away{Vec2{aways.x[i], aways.y[i]}, aways.length[i], aways.inverse[i]};
-        const LanePush lane = PushAlong(away);
-        x[i * kStride] = lane.push.x;
-        y[i * kStride] = lane.push.y;
-        const uint32_t midpoint = MidpointKey(lane.quotient);
-        const uint32_t distance = DistanceKey(away.length);
-        midpointKey = midpoint < midpointKey ? midpoint : midpointKey;
-        farthestKey = distance > farthestKey ? distance : farthestKey;
+// The second pass over lanes [first, end): the direction scaled by the refined factor. For a
+// length of 0 the direction scales by the infinite inverse, which Vec2Normalized would not do:
+// the quotient is NaN there (0 times infinity), which makes the push NaN either way.
+template <typename Lanes, typename Out>
+ALWAYS_INLINE void PushesOfLanes(const Aways& aways, size_t first, size_t end, Out out,
+                                 BatchKeys<Lanes>* keys) {
+    using Floats = typename Lanes::Floats;
+    for (size_t i = first; i < end; i += Lanes::kWidth) {
+        const Floats inverse = Lanes::Load(aways.inverse + i);
+        const Floats factor =
+            Lanes::RefinedFactors(Lanes::Load(aways.length + i), inverse, &keys->midpoint);
+        out.template Store<Lanes>(i, Lanes::Load(aways.x + i) * inverse * factor,
+                                  Lanes::Load(aways.y + i) * inverse * factor);
     }
-    return midpointKey < kMidpointKeyLimit || farthestKey >= DistanceKey(kFarthestRefinedDistance);
 }
 
 struct Positions {
@@ -115,8 +272,13 @@ struct Positions {
 };
 
 // Gives each of the first `count` lanes whose fast push cannot be trusted its exact push: the
-// pushes of sources[i] on p, or of source on agents[i], whichever array is given. Kept out of
-// line: it runs for about one batch in ten thousand.
+// pushes of sources[i] on p, or of source on agents[i], whichever array is given; push i goes to
+// x[i * stride] and y[i * stride]. Kept out of line: it runs for about one batch in ten thousand.
+struct PushesOut {
+    float* x;
+    float* y;
+    size_t stride;
+};
 __attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positions sources,
                                              Vec2 source, Positions agents, Vec2 p,
                                              size_t* exactLanes) {
@@ -125,7 +287,7 @@ __attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positi
         const Vec2 from = sources.x ? Vec2{sources.x[i], sources.y[i]} : source;
         const Vec2 on = agents.x ? Vec2{agents.x[i], agents.y[i]} : p;
         if (!NeedsExactPush(from, on)) continue;
-        const Vec2 push = ExactAgentPush(from, on);
+        const Vec2 push = PushFrom<AgentFactor>(from, on);
         out.x[i * out.stride] = push.x;
         out.y[i * out.stride] = push.y;
     }
@@ -133,7 +295,7 @@ __attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positi
 
 // A batch of pushes on one agent, stored as (x, y) pairs for the chain that adds them.
 struct PushPairs {
-    alignas(64) float xy[2 * kTermBatch];
+    alignas(kWidestVectorBytes) float xy[2 * kTermBatch];
 };
 
 // Makes the push of source `left` in the batch of sources from `start` a push of -0, which
@@ -144,159 +306,98 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
     xy[2 * (left - start) + 1] = -0.0f;
 }
 
-#if defined(__wasm_simd128__)
-
-// WebAssembly has 128-bit vectors only, and its compiler lays the batches above out with a scalar
-// store for every float of every pair and builds each term it adds from a 64-bit integer load.
-// There the agents' pushes are written in its vectors, four lanes at a time: the same operations
-// in the same order, rounded the same way, and the same keys (but for one operation that changes
-// no push, below). Computing a push costs a few times as much as adding it, much of it waiting for
-// divisions, square roots and products in double, so a batch is computed in two passes, as above:
-// the first puts the divisions and square roots of the whole batch back to back, and the second
-// computes the quotients in double and the pushes a vector at a time, each followed by the
-// additions of as many terms of the batch before, so that the chain of additions and the chains
-// of products overlap.
-constexpr size_t kVectorLanes = 4;
-static_assert(kTermBatch % kVectorLanes == 0, "a batch fills whole vectors");
-
-// The keys of a batch's lanes computed so far: MidpointKey shifted up past the bits of the low
-// word above the dropped ones, which orders as MidpointKey does and takes two operations (the
-// xor that flips the midpoint's bit adds it instead, as the shift drops its carry), and
-// DistanceKey.
-struct BatchKeys {
-    v128_t midpoint = wasm_u32x4_splat(~uint32_t{0});
-    v128_t farthest = wasm_u32x4_splat(0);
-};
-constexpr int kMidpointKeyShift = 32 - kDroppedBits;
-constexpr uint32_t kMidpointKeyOffset = kMidpointGuard + (uint32_t{1} << (kDroppedBits - 1));
-
-// The first pass over sources [0, kTermBatch): AwayOf on p, and the distance keys.
-inline __attribute__((always_inline)) void AwaysOfBatch(const float* sourceX, const float* sourceY,
-                                                        Vec2 p, Aways* aways, BatchKeys* keys) {
-    const v128_t one = wasm_f32x4_splat(1.0f);
-    for (size_t i = 0; i < kTermBatch; i += kVectorLanes) {
-        const v128_t vx = wasm_f32x4_sub(wasm_f32x4_splat(p.x), wasm_v128_load(sourceX + i));
-        const v128_t vy = wasm_f32x4_sub(wasm_f32x4_splat(p.y), wasm_v128_load(sourceY + i));
-        const v128_t length =
-            wasm_f32x4_sqrt(wasm_f32x4_add(wasm_f32x4_mul(vx, vx), wasm_f32x4_mul(vy, vy)));
-        wasm_v128_store(aways->x + i, vx);
-        wasm_v128_store(aways->y + i, vy);
-        wasm_v128_store(aways->length + i, length);
-        wasm_v128_store(aways->inverse + i, wasm_f32x4_div(one, length));
-        keys->farthest = wasm_u32x4_max(keys->farthest, length);
+// The pushes of sources [0, kTermBatch) on p as pairs at xy, of which the first `wanted` (all of
+// them if `wanted` is larger) will be added and so get their exact value where they need it.
+// With kAdding, each run of kLanesBetweenAdditions pushes is followed by as many additions of the
+// pairs at `adding`, the batch before, to *sum.
+template <typename Lanes, bool kAdding>
+ALWAYS_INLINE void PairsOfBatch(const float* sourceX, const float* sourceY, size_t wanted, Vec2 p,
+                                float* xy, const float* adding, typename Lanes::Sum* sum,
+                                size_t* exactLanes) {
+    constexpr size_t kRun = Lanes::kLanesBetweenAdditions;
+    static_assert(kTermBatch % kRun == 0 && kRun % Lanes::kWidth == 0, "whole runs of vectors");
+    Aways aways;
+    BatchKeys<Lanes> keys;
+    for (size_t i = 0; i < kTermBatch; i += Lanes::kWidth) {
+        AwaysOfLanes<Lanes>(Lanes::Load(sourceX + i), Lanes::Load(sourceY + i), Lanes::Splat(p.x),
+                            Lanes::Splat(p.y), i, &aways, &keys);
     }
-}
-
-// RefinedAgentQuotient of two lanes, from their distances and inverses in double.
-inline __attribute__((always_inline)) v128_t RefinedQuotients(v128_t d, v128_t r) {
-    const v128_t halfSquare = wasm_f64x2_mul(
-        wasm_f64x2_mul(r, r), wasm_f64x2_sub(wasm_f64x2_splat(1.5), wasm_f64x2_mul(d, r)));
-    return wasm_f64x2_mul(wasm_f64x2_splat(4 * static_cast<double>(kAgentGain)),
-                          wasm_f64x2_mul(halfSquare, halfSquare));
-}
-
-// The second pass over lanes [first, first + kVectorLanes): their pushes as pairs at xy, and their
-// midpoint keys.
-inline __attribute__((always_inline)) void PairsOfLanes(const Aways& aways, size_t first, float* xy,
-                                                        BatchKeys* keys) {
-    const v128_t length = wasm_v128_load(aways.length + first);
-    const v128_t inverse = wasm_v128_load(aways.inverse + first);
-    const v128_t lowQuotients = RefinedQuotients(wasm_f64x2_promote_low_f32x4(length),
-                                                 wasm_f64x2_promote_low_f32x4(inverse));
-    const v128_t highQuotients = RefinedQuotients(
-        wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(length, length, 2, 3, 2, 3)),
-        wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(inverse, inverse, 2, 3, 2, 3)));
-    const v128_t factor =
-        wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(lowQuotients),
-                           wasm_f32x4_demote_f64x2_zero(highQuotients), 0, 1, 4, 5);
-    // PushAlong, but for a length of 0 the direction scales by the infinite inverse, not by 1: the
-    // quotient is NaN there (0 times infinity), which makes the push NaN either way.
-    const v128_t pushX =
-        wasm_f32x4_mul(wasm_f32x4_mul(wasm_v128_load(aways.x + first), inverse), factor);
-    const v128_t pushY =
-        wasm_f32x4_mul(wasm_f32x4_mul(wasm_v128_load(aways.y + first), inverse), factor);
-    wasm_v128_store(xy + 2 * first, wasm_i32x4_shuffle(pushX, pushY, 0, 4, 1, 5));
-    wasm_v128_store(xy + 2 * first + kVectorLanes, wasm_i32x4_shuffle(pushX, pushY, 2, 6, 3, 7));
-    const v128_t lowWords = wasm_i32x4_shuffle(lowQuotients, highQuotients, 0, 2, 4, 6);
-    const v128_t midpointKey = wasm_i32x4_shl(
-        wasm_i32x4_add(lowWords, wasm_u32x4_splat(kMidpointKeyOffset)), kMidpointKeyShift);
-    keys->midpoint = wasm_u32x4_min(keys->midpoint, midpointKey);
-}
-
-// Once a batch's pushes are all computed, gives the first `wanted` of them (all if `wanted` is
-// larger) their exact value where they need it.
-inline __attribute__((always_inline)) void FixRarePairs(const BatchKeys& keys, const float* sourceX,
-                                                        const float* sourceY, size_t wanted, Vec2 p,
-                                                        float* xy, size_t* exactLanes) {
-    const v128_t rare = wasm_v128_or(
-        wasm_u32x4_lt(keys.midpoint, wasm_u32x4_splat(kMidpointKeyLimit << kMidpointKeyShift)),
-        wasm_u32x4_ge(keys.farthest, wasm_u32x4_splat(DistanceKey(kFarthestRefinedDistance))));
-    if (!wasm_v128_any_true(rare)) return;
-    const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
-    FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
-                  Positions{nullptr, nullptr}, p, exactLanes);
-}
-
-// Adds the first `count` pushes stored as pairs at xy to the sum in the low lanes, in order,
-// without the finiteness test: each term one 64-bit load, whose upper lanes add zeros.
-inline __attribute__((always_inline)) v128_t AddPairs(v128_t sum, const float* xy, size_t count) {
-    for (size_t j = 0; j < count; ++j) sum = wasm_f32x4_add(sum, wasm_v128_load64_zero(xy + 2 * j));
-    return sum;
-}
-
-#else
-
-// The first half of the pushes of sources [0, kTermBatch) on p.
-inline __attribute__((always_inline)) void AwaysFromSources(const float* sourceX,
-                                                            const float* sourceY, Vec2 p,
-                                                            Aways* aways) {
-    for (size_t j = 0; j < kTermBatch; ++j) {
-        SetAway(aways, j, AwayOf(Vec2{sourceX[j], sourceY[j]}, p));
+    for (size_t lane = 0; lane < kTermBatch; lane += kRun) {
+        PushesOfLanes<Lanes>(aways, lane, lane + kRun, PairsOut{xy}, &keys);
+        if (kAdding) *sum = Lanes::AddPairs(*sum, adding + 2 * lane, kRun);
     }
-}
-
-// The second half: the pushes as pairs at xy, of which the first `wanted` (all of them if
-// `wanted` is larger) will be added and so get their exact value where they need it.
-inline __attribute__((always_inline)) void PairsFromAways(const Aways& aways, const float* sourceX,
-                                                          const float* sourceY, size_t wanted,
-                                                          Vec2 p, float* xy, size_t* exactLanes) {
-    if (PushesFromAways<kTermBatch, 2>(aways, xy, xy + 1)) {
+    if (AnyRare(keys)) {
         const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
         FixRarePushes(PushesOut{xy, xy + 1, 2}, count, Positions{sourceX, sourceY}, Vec2{},
                       Positions{nullptr, nullptr}, p, exactLanes);
     }
 }
 
-// Adds the first `count` pushes stored as pairs at xy, in order, without the finiteness test.
-inline __attribute__((always_inline)) Vec2 AddPushPairs(Vec2 step, const float* xy, size_t count) {
-    for (size_t j = 0; j < count; ++j) {
-        Vec2 push;
-        std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
-        step = Vec2Sum(step, push);
+// AddAgentPushes: each batch is computed while the one before it is being added, so that the
+// processor works on the pushes in the shadow of the chain of additions.
+template <typename Lanes>
+ALWAYS_INLINE Vec2 AgentPushesIn(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY,
+                                 size_t first, size_t end, size_t left, size_t* exactLanes) {
+    if (first >= end) return step;
+    PushPairs batches[2];
+    typename Lanes::Sum sum = Lanes::StartSum(step);
+    PairsOfBatch<Lanes, false>(sourceX + first, sourceY + first, end - first, p, batches[0].xy,
+                               nullptr, &sum, exactLanes);
+    LeaveOut(batches[0].xy, first, left);
+    size_t current = 0;
+    size_t start = first;
+    for (; start + kTermBatch < end; start += kTermBatch, current ^= 1) {
+        const size_t next = start + kTermBatch;
+        float* nextXY = batches[current ^ 1].xy;
+        PairsOfBatch<Lanes, true>(sourceX + next, sourceY + next, end - next, p, nextXY,
+                                  batches[current].xy, &sum, exactLanes);
+        LeaveOut(nextXY, next, left);
     }
-    return step;
+    sum = Lanes::AddPairs(sum, batches[current].xy, end - start);
+    return Lanes::EndSum(sum);
 }
-
-#endif
 
 // The pushes of source on agents [0, count), added to their sums, computing kLanes >= count
 // lanes.
-template <size_t kLanes>
-inline __attribute__((always_inline)) void AddPushesOnLanes(Vec2 source, const float* px,
-                                                            const float* py, size_t count,
-                                                            float* sumX, float* sumY,
-                                                            size_t* exactLanes) {
+template <typename Lanes, size_t kLanes>
+ALWAYS_INLINE void PushesOnLanes(Vec2 source, const float* px, const float* py, size_t count,
+                                 float* sumX, float* sumY, size_t* exactLanes) {
     Aways aways;
-    for (size_t k = 0; k < kLanes; ++k) SetAway(&aways, k, AwayOf(source, Vec2{px[k], py[k]}));
-    alignas(64) float x[kLanes];
-    alignas(64) float y[kLanes];
-    if (PushesFromAways<kLanes, 1>(aways, x, y)) {
+    BatchKeys<Lanes> keys;
+    for (size_t k = 0; k < kLanes; k += Lanes::kWidth) {
+        AwaysOfLanes<Lanes>(Lanes::Splat(source.x), Lanes::Splat(source.y), Lanes::Load(px + k),
+                            Lanes::Load(py + k), k, &aways, &keys);
+    }
+    alignas(kWidestVectorBytes) float x[kLanes];
+    alignas(kWidestVectorBytes) float y[kLanes];
+    PushesOfLanes<Lanes>(aways, 0, kLanes, PlanesOut{x, y}, &keys);
+    if (AnyRare(keys)) {
         FixRarePushes(PushesOut{x, y, 1}, count, Positions{nullptr, nullptr}, source,
                       Positions{px, py}, Vec2{}, exactLanes);
     }
     for (size_t k = 0; k < count; ++k) {
         sumX[k] += x[k];
         sumY[k] += y[k];
+    }
+}
+
+// AddPushesOnAgents: in as many groups of lanes as the agents fill, one width of batch for each.
+template <typename Lanes>
+ALWAYS_INLINE void PushesOnAgentsIn(Vec2 source, const float* px, const float* py, size_t count,
+                                    float* sumX, float* sumY, size_t* exactLanes) {
+    static_assert(kLaneGroups == 4, "one width of batch for each number of groups");
+    switch ((count + kLaneGroup - 1) / kLaneGroup) {
+        case 0: return;
+        case 1:
+            return PushesOnLanes<Lanes, kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
+        case 2:
+            return PushesOnLanes<Lanes, 2 * kLaneGroup>(source, px, py, count, sumX, sumY,
+                                                        exactLanes);
+        case 3:
+            return PushesOnLanes<Lanes, 3 * kLaneGroup>(source, px, py, count, sumX, sumY,
+                                                        exactLanes);
+        default:
+            return PushesOnLanes<Lanes, kMostLanes>(source, px, py, count, sumX, sumY, exactLanes);
     }
 }
 
@@ -319,18 +420,19 @@ Vec2 AddEdgePushesChecked(Vec2 step, Vec2 p, const EdgeSpan& edge) {
 }
 
 struct EdgeSamples {
-    alignas(64) float x[kEdgeBatch];
-    alignas(64) float y[kEdgeBatch];
+    alignas(kWidestVectorBytes) float x[kEdgeBatch];
+    alignas(kWidestVectorBytes) float y[kEdgeBatch];
     size_t count = 0;
 };
 
 // Adds the pushes of the samples on p in order, without the finiteness test: the same operations
 // as PushFrom<EdgeFactor>, computed together, and the exact factor wherever a quotient may lie
-// near a float rounding edge.
-WIDE_VECTORS
-Vec2 AddEdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples, size_t* exactLanes) {
-    alignas(64) float x[kEdgeBatch];
-    alignas(64) float y[kEdgeBatch];
+// near a float rounding edge. Few enough per step to leave to the compiler's vectors on every
+// target.
+ALWAYS_INLINE Vec2 EdgeSamplePushesIn(Vec2 step, Vec2 p, const EdgeSamples& samples,
+                                      size_t* exactLanes) {
+    alignas(kWidestVectorBytes) float x[kEdgeBatch];
+    alignas(kWidestVectorBytes) float y[kEdgeBatch];
     uint32_t midpointKey = ~uint32_t{0};
     uint32_t exponentKey = ~uint32_t{0};
     for (size_t i = 0; i < samples.count; ++i) {
@@ -356,7 +458,95 @@ Vec2 AddEdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples, size_t* 
     return step;
 }
 
+// The batches compiled for one set of instructions.
+struct Batches {
+    unsigned vectorBits;
+    Vec2 (*agentPushes)(Vec2, Vec2, const float*, const float*, size_t, size_t, size_t, size_t*);
+    void (*pushesOnAgents)(Vec2, const float*, const float*, size_t, float*, float*, size_t*);
+    Vec2 (*edgeSamplePushes)(Vec2, Vec2, const EdgeSamples&, size_t*);
+};
+
+// Defines `name`, the batches compiled with the function attribute `target`: everything they
+// call on their way is inlined into them, and so compiled for those instructions too.
+#define DEFINE_BATCHES(name, bits, target)                                                        \
+    target Vec2 name##AgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY,  \
+                                  size_t first, size_t end, size_t left, size_t* exactLanes) {    \
+        return AgentPushesIn<TargetLanes>(step, p, sourceX, sourceY, first, end, left,            \
+                                          exactLanes);                                            \
+    }                                                                                             \
+    target void name##PushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, \
+                                     float* sumX, float* sumY, size_t* exactLanes) {              \
+        PushesOnAgentsIn<TargetLanes>(source, px, py, count, sumX, sumY, exactLanes);             \
+    }                                                                                             \
+    target Vec2 name##EdgeSamplePushes(Vec2 step, Vec2 p, const EdgeSamples& samples,             \
+                                       size_t* exactLanes) {                                      \
+        return EdgeSamplePushesIn(step, p, samples, exactLanes);                                  \
+    }                                                                                             \
+    constexpr Batches name { bits, name##AgentPushes, name##PushesOnAgents, name##EdgeSamplePushes }
+
+#if defined(__x86_64__)
+
+// On x86-64 the batches use the widest vectors the processor offers, chosen the first time they
+// run. GCC names the levels of x86-64; clang 14 takes them in the attribute but not in the
+// choice, and is given the features instead.
+#if defined(__clang__)
+#define WIDEST_TARGET __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+#define WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define WIDEST_TARGET __attribute__((target("arch=x86-64-v4")))
+#define WIDE_TARGET __attribute__((target("arch=x86-64-v3")))
+#endif
+DEFINE_BATCHES(kWidestBatches, 512, WIDEST_TARGET);
+DEFINE_BATCHES(kWideBatches, 256, WIDE_TARGET);
+DEFINE_BATCHES(kBaselineBatches, 128, );
+
+bool ProcessorHasWidestVectors() {
+#if defined(__clang__)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+#else
+    return __builtin_cpu_supports("x86-64-v4");
+#endif
+}
+
+bool ProcessorHasWideVectors() {
+#if defined(__clang__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return __builtin_cpu_supports("x86-64-v3");
+#endif
+}
+
+const Batches& ChooseBatches() {
+    __builtin_cpu_init();
+    if (ProcessorHasWidestVectors()) return kWidestBatches;
+    if (ProcessorHasWideVectors()) return kWideBatches;
+    return kBaselineBatches;
+}
+
+#else
+
+// Every other target has one width: NEON's, WebAssembly's and 32-bit x86's SSE vectors hold 128
+// bits; elsewhere the batches may stay scalar.
+#if defined(__ARM_NEON) || defined(__wasm_simd128__) || defined(__SSE2__)
+constexpr unsigned kTargetVectorBits = 128;
+#else
+constexpr unsigned kTargetVectorBits = 0;
+#endif
+DEFINE_BATCHES(kTargetBatches, kTargetVectorBits, );
+
+const Batches& ChooseBatches() { return kTargetBatches; }
+
+#endif
+
+const Batches& ChosenBatches() {
+    static const Batches& chosen = ChooseBatches();
+    return chosen;
+}
+
 }  // namespace
+
+unsigned BatchVectorBits() { return ChosenBatches().vectorBits; }
 
 Vec2 GoalPull(Vec2 p, Vec2 goal) {
     const Vec2 toward = Vec2Diff(p, goal);
@@ -371,91 +561,14 @@ Vec2 AddTerm(Vec2 step, Vec2 term) {
 
 Vec2 ExactAgentPush(Vec2 source, Vec2 p) { return PushFrom<AgentFactor>(source, p); }
 
-#if defined(__wasm_simd128__)
-
-// As below, each batch is computed while the one before it is being added; here each vector of
-// the second pass is followed by as many additions.
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
                     size_t end, size_t left, size_t* exactLanes) {
-    if (first >= end) return step;
-    PushPairs batches[2];
-    Aways aways;
-    BatchKeys firstKeys;
-    AwaysOfBatch(sourceX + first, sourceY + first, p, &aways, &firstKeys);
-    for (size_t lane = 0; lane < kTermBatch; lane += kVectorLanes) {
-        PairsOfLanes(aways, lane, batches[0].xy, &firstKeys);
-    }
-    FixRarePairs(firstKeys, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
-                 exactLanes);
-    LeaveOut(batches[0].xy, first, left);
-    v128_t sum = wasm_f32x4_make(step.x, step.y, 0, 0);
-    size_t current = 0;
-    size_t start = first;
-    for (; start + kTermBatch < end; start += kTermBatch, current ^= 1) {
-        const float* xy = batches[current].xy;
-        const size_t next = start + kTermBatch;
-        float* nextXY = batches[current ^ 1].xy;
-        BatchKeys keys;
-        AwaysOfBatch(sourceX + next, sourceY + next, p, &aways, &keys);
-        for (size_t lane = 0; lane < kTermBatch; lane += kVectorLanes) {
-            PairsOfLanes(aways, lane, nextXY, &keys);
-            sum = AddPairs(sum, xy + 2 * lane, kVectorLanes);
-        }
-        FixRarePairs(keys, sourceX + next, sourceY + next, end - next, p, nextXY, exactLanes);
-        LeaveOut(nextXY, next, left);
-    }
-    sum = AddPairs(sum, batches[current].xy, end - start);
-    return Vec2{wasm_f32x4_extract_lane(sum, 0), wasm_f32x4_extract_lane(sum, 1)};
+    return ChosenBatches().agentPushes(step, p, sourceX, sourceY, first, end, left, exactLanes);
 }
 
-#else
-
-// Each batch is computed while the one before it is being added, in one function, its two halves
-// each followed by half of the additions, so that the processor works on the pushes in the shadow
-// of the chain of additions.
-WIDE_VECTORS
-Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
-                    size_t end, size_t left, size_t* exactLanes) {
-    if (first >= end) return step;
-    PushPairs batches[2];
-    Aways aways;
-    AwaysFromSources(sourceX + first, sourceY + first, p, &aways);
-    PairsFromAways(aways, sourceX + first, sourceY + first, end - first, p, batches[0].xy,
-                   exactLanes);
-    LeaveOut(batches[0].xy, first, left);
-    size_t current = 0;
-    for (size_t start = first; start < end; start += kTermBatch, current ^= 1) {
-        const float* xy = batches[current].xy;
-        const size_t count = end - start < kTermBatch ? end - start : kTermBatch;
-        const size_t next = start + kTermBatch;
-        if (next >= end) return AddPushPairs(step, xy, count);
-        const size_t half = count / 2;
-        AwaysFromSources(sourceX + next, sourceY + next, p, &aways);
-        step = AddPushPairs(step, xy, half);
-        PairsFromAways(aways, sourceX + next, sourceY + next, end - next, p,
-                       batches[current ^ 1].xy, exactLanes);
-        LeaveOut(batches[current ^ 1].xy, next, left);
-        step = AddPushPairs(step, xy + 2 * half, count - half);
-    }
-    return step;
-}
-
-#endif
-
-// In as many groups of lanes as the agents fill: one width of batch for each.
-WIDE_VECTORS
 void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
                        float* sumY, size_t* exactLanes) {
-    static_assert(kLaneGroups == 4, "one width of batch for each number of groups");
-    switch ((count + kLaneGroup - 1) / kLaneGroup) {
-        case 0: return;
-        case 1: return AddPushesOnLanes<kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
-        case 2:
-            return AddPushesOnLanes<2 * kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
-        case 3:
-            return AddPushesOnLanes<3 * kLaneGroup>(source, px, py, count, sumX, sumY, exactLanes);
-        default: return AddPushesOnLanes<kMostLanes>(source, px, py, count, sumX, sumY, exactLanes);
-    }
+    ChosenBatches().pushesOnAgents(source, px, py, count, sumX, sumY, exactLanes);
 }
 
 Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
@@ -465,11 +578,12 @@ Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t
 
 Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
                        size_t* exactLanes) {
+    const Batches& batches = ChosenBatches();
     EdgeSamples samples;
     for (size_t o = 0; o < obstaculos; ++o) {
-        WalkEdgeSamples(nearest[o], [&step, &samples, p, exactLanes](Vec2 sample) {
+        WalkEdgeSamples(nearest[o], [&step, &samples, &batches, p, exactLanes](Vec2 sample) {
             if (samples.count == kEdgeBatch) {
-                step = AddEdgeSamplePushes(step, p, samples, exactLanes);
+                step = batches.edgeSamplePushes(step, p, samples, exactLanes);
                 samples.count = 0;
             }
             samples.x[samples.count] = sample.x;
@@ -477,5 +591,5 @@ Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstac
             ++samples.count;
         });
     }
-    return samples.count > 0 ? AddEdgeSamplePushes(step, p, samples, exactLanes) : step;
+    return samples.count > 0 ? batches.edgeSamplePushes(step, p, samples, exactLanes) : step;
 }

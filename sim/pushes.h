@@ -26,6 +26,11 @@ constexpr size_t kMostLanes = kLaneGroups * kLaneGroup;
 constexpr size_t kSpareSlots = kMostLanes > kTermBatch ? kMostLanes : kTermBatch;
 constexpr float kSpareSlotCoordinate = 1e4f;  // world units
 
+// The width in bits of the vectors the batches were compiled for, as chosen for this processor:
+// 512, 256 or 128 on x86-64 (AVX-512, AVX2 or the baseline's SSE2), 128 with NEON, with
+// WebAssembly's vectors or on 32-bit x86, and 0 where the batches stay scalar.
+unsigned BatchVectorBits();
+
 // The pull towards the goal, or none where it is not finite.
 Vec2 GoalPull(Vec2 p, Vec2 goal);
 
