@@ -6,7 +6,6 @@
 #include "world/scene.h"
 
 constexpr int64_t kDegreesPerTurn = 360;  // degrees
-constexpr int64_t kWalkingImages = 10;    // walking frames 1 to 10
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "world/agente.h"
 
-constexpr int kSlotStanding = 0;     // agent standing still; 1 to 10 are the walking cycle
-constexpr int kSlotWalkingEnd = 11;  // one past the last walking image
+constexpr int kSlotStanding = 0;  // agent standing still; then the walking cycle's images
+constexpr int kSlotWalkingEnd = kSlotStanding + 1 + kWalkingImages;  // one past the last
 constexpr int kSlotRunningBackground = 11;
 constexpr int kSlotFirstButton = 12;  // 12 to 17: buttons 1 to 3, each lit, then unlit
 constexpr int kSlotGoal = 18;

@@ -9,11 +9,11 @@
 constexpr uint32_t kMeasureAfterMs = 1000;     // ms: a window must last longer than this
 constexpr int64_t kMsPerSecond = 1000;         // ms
 constexpr float kWalkImagesPerSecond = 12.0f;  // walking images per second
-constexpr float kFrameBound = 11.0f;           // a frame of this or more is brought back
-constexpr float kFrameStepBack = 10.0f;        // images in one walking cycle
-constexpr float kFirstFrame = kFrameBound - kFrameStepBack;
-constexpr float kGoalTurnPerSecond = 230.0f;  // degrees per second
-constexpr float kGoalAngleBound = 359.0f;     // degrees: above this the angle steps back by it
+constexpr float kFirstFrame = 1.0f;            // the first walking image
+constexpr float kFrameStepBack = kWalkingImages;
+constexpr float kFrameBound = kFirstFrame + kFrameStepBack;  // this or more is brought back
+constexpr float kGoalTurnPerSecond = 230.0f;                 // degrees per second
+constexpr float kGoalAngleBound = 359.0f;  // degrees: above this the angle steps back by it
 
 void CountFrameAt(int32_t elapsedMs) {
     // Saturates rather than overflows if the clock stands still for 2^31 frames.

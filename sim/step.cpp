@@ -24,19 +24,11 @@
 //   next to a float rounding edge (or the distance is very large) the batch's lanes take the
 //   exact path, the definition's factor.
 //
-// The words the code uses:
-//   chain   one agent's sum, its terms added one at a time in the order above
-//   column  one moved agent's push, added to every chain of a run of blocks
-//   block   kBlock agents in list order whose chains one thread at a time extends; the stepping
-//           thread takes them in order, for good (sim/step_threads.h)
-//   band    kBlocksPerBand blocks, whose chains the second thread extends with one batch of
-//           pushes, a lane per agent
-//   claim   the second thread holding a band's open blocks while it adds columns, or a run of
-//           agents whose headings it sets
-//   carry   the second thread's work: extending the chains of blocks the stepping thread has
-//           not taken
-// The pushes themselves, in batches, are computed in sim/pushes.cpp; the threads' shared frame
-// and the second thread in sim/step_threads.cpp.
+// The words the code uses for this are defined at the head of sim/step_threads.h, with the frame
+// the threads share. The pushes themselves, in batches, are computed in sim/pushes.cpp; the second
+// thread and how the threads hand blocks and headings over in sim/step_threads.cpp. The rules of
+// an agent's step are all here: the goal pull and the nearest edges a chain starts with
+// (StartChain), the terms added in order, the limit, the move, and the heading (HeadingAfter).
 #include "sim/step.h"
 
 #include <memory>
@@ -48,6 +40,28 @@
 
 constexpr float kSpeedLimitPerSecond = 1.5f;  // world units per second
 constexpr double kMovingPerSecond = 0.016;    // world units per second: slower counts as standing
+constexpr float kHeadingOffset = 90.0f;       // degrees from a step's polar angle to the heading
+
+// Agent k's chain begins with its goal pull, and the obstacles push it from the edges nearest to
+// where it stood at the start of the frame.
+void StartChain(Frame* frame, size_t k) {
+    Crowd& crowd = frame->crowd;
+    const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
+    const Vec2 pull = GoalPull(p, Vec2{crowd.goalX[k], crowd.goalY[k]});
+    frame->sumX[k] = pull.x;
+    frame->sumY[k] = pull.y;
+    const size_t obstaculos = crowd.obstaculos.size();
+    for (size_t o = 0; o < obstaculos; ++o) {
+        crowd.nearest[k * obstaculos + o] = FindNearestEdge(p, crowd.obstaculos[o]);
+    }
+}
+
+// An agent faces the way its step went; a step without a polar angle (of length 0) leaves it
+// facing the way it faced.
+float HeadingAfter(float heading, Vec2 step) {
+    const Vec2 polar = Vec2Polar(step);
+    return polar.y > 0 ? polar.x + kHeadingOffset : heading;
+}
 
 namespace {
 
@@ -87,6 +101,9 @@ std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
     frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
     frame->schedule = schedule;
     frame->shared = Shared(schedule, count);
+    const bool carries = frame->shared && schedule != StepSchedule::kCarryNothing;
+    frame->bandsToCarry =
+        carries ? (frame->blocks.size() + kBlocksPerBand - 1) / kBlocksPerBand : 0;
     return frame;
 }
 
@@ -137,6 +154,8 @@ void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
             done.carriedBlocks += carried > 0 ? 1 : 0;
         }
         const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
+        // The chain holds the goal pull (StartChain, run as the block was taken or carried) and
+        // the pushes of agents [0, carried).
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         // Agents past k have not moved: their new positions are still their old ones.
         step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count, k,
@@ -160,4 +179,6 @@ void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
     counters->exactLanes += done.exactLanes + frame->carriedExactLanes;
     counters->carriedBlocks += done.carriedBlocks;
     counters->carriedPushes += frame->carriedPushes;
+    counters->sharedFrames += frame->shared ? 1 : 0;
+    counters->handedBands += frame->bandsToCarry;
 }

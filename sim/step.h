@@ -42,6 +42,8 @@ struct StepCounters {
     size_t carriedBlocks = 0;  // blocks whose sums the second thread had extended when the
                                // stepping thread took them
     size_t carriedPushes = 0;  // agents' pushes the second thread added to other agents' sums
+    size_t sharedFrames = 0;   // steps whose work the second thread shared
+    size_t handedBands = 0;    // bands whose chains the second thread was handed to carry
 };
 
 // StepSimulation run with the given schedule, adding what it did to *counters (if given).

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-constexpr float kHeadingOffset = 90.0f;  // degrees from a step's polar angle to the heading
 // Pushes the second thread adds to one band before it lets the stepping thread take its blocks:
 // bounds how long that thread can wait for one.
 constexpr size_t kColumnsPerClaim = 64;
@@ -38,30 +37,12 @@ void SpinPause(int* spins) {
     }
 }
 
-// Starts the block's chains with their goal pulls, and finds its agents' nearest edges, unless
-// it was started before.
+// Starts the block's chains, unless it was started before.
 void StartChains(Frame* frame, size_t block) {
     Block& b = frame->blocks[block];
     if (b.started) return;
-    Crowd& crowd = frame->crowd;
-    const size_t obstaculos = crowd.obstaculos.size();
-    for (size_t k = block * kBlock; k < BlockEnd(*frame, block); ++k) {
-        const Vec2 p{crowd.oldX[k], crowd.oldY[k]};
-        const Vec2 pull = GoalPull(p, Vec2{crowd.goalX[k], crowd.goalY[k]});
-        frame->sumX[k] = pull.x;
-        frame->sumY[k] = pull.y;
-        for (size_t o = 0; o < obstaculos; ++o) {
-            crowd.nearest[k * obstaculos + o] = FindNearestEdge(p, crowd.obstaculos[o]);
-        }
-    }
+    for (size_t k = block * kBlock; k < BlockEnd(*frame, block); ++k) StartChain(frame, k);
     b.started = true;
-}
-
-// The heading of an agent that faced `heading` after a step: the way the step went. A step
-// without a polar angle (of length 0) leaves the agent facing the way it faced.
-float HeadingAfter(float heading, Vec2 step) {
-    const Vec2 polar = Vec2Polar(step);
-    return polar.y > 0 ? polar.x + kHeadingOffset : heading;
 }
 
 void TurnAgents(Frame* frame, size_t first, size_t end) {
@@ -183,9 +164,7 @@ Pass CarryBands(Frame* frame, std::vector<BandSeen>* bands, size_t* firstOpen, s
 // agents. The open blocks of a band always hold the same pushes, as they are claimed together.
 // It returns once every block is taken or has all it can get, and every heading is someone's.
 void CarryChains(Frame* frame) {
-    const size_t bandCount = frame->schedule == StepSchedule::kCarryNothing
-                                 ? 0
-                                 : (frame->blocks.size() + kBlocksPerBand - 1) / kBlocksPerBand;
+    const size_t bandCount = frame->bandsToCarry;
     const size_t agentes = frame->crowd.agentes.size();
     std::vector<BandSeen> bands(bandCount);
     for (size_t band = 0; band < bandCount; ++band) bands[band].open = band * kBlocksPerBand;

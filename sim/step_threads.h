@@ -1,13 +1,33 @@
 // The step's two threads: the frame they share, the blocks and bands it is cut into, and the
 // second thread, which carries the chains of the agents not yet stepped and sets headings.
 //
+// The words the step's code uses (sim/step.cpp, sim/step_threads.*):
+//   chain      one agent's sum, its terms added one at a time in the order of sim/step.cpp
+//   column     one moved agent's push, added to every chain of a run of blocks
+//   block      kBlock agents in list order whose chains one thread at a time extends; the
+//              stepping thread takes them in order, for good
+//   open       a block the stepping thread has not taken yet: the second thread may claim it
+//   band       kBlocksPerBand blocks, whose open blocks' chains the second thread extends with
+//              one batch of pushes, a lane per agent
+//   published  agents [0, moved) have moved, and their new positions and steps are readable by
+//              the other thread: the stepping thread publishes every kMovedPublished agents
+//   claim      to take work by one atomic exchange, so that nobody else does it: the second
+//              thread claims a band's open blocks while it adds columns; either thread claims
+//              a run of published agents to turn (the second thread kTurnsPerClaim at a time
+//              as they are published, the stepping thread every one left once all have moved)
+//   turn       to set an agent's heading from its step (HeadingAfter)
+//   carry      the second thread's work: extending the chains of open blocks
+//   caught up  (kCarryFirst only) the second thread has carried every chain and turned every
+//              agent it could for the agents published so far
+//
 // Each field has one writer at a time, and one atomic makes its writes visible to the other
 // thread:
 //
 // | field                               | written by                        | published by     |
 // |-------------------------------------|-----------------------------------|------------------|
 // | crowd's old positions, goals,       | GatherFrame, before the second    | the mutex that   |
-// |   obstacles; schedule, shared       |   thread is handed the frame      |   hands it over  |
+// |   obstacles; schedule, shared,      |   thread is handed the frame      |   hands it over  |
+// |   bandsToCarry                      |                                   |                  |
 // | crowd.newX[k], newY[k]; steps[k]    | the stepping thread, as agent k   | moved            |
 // |                                     |   moves                           |                  |
 // | a block's chains (sumX, sumY), its  | the thread that holds the block   | the block's      |
@@ -96,7 +116,7 @@ constexpr int kBlockFree = 0;
 constexpr int kBlockCarried = 1;
 constexpr int kBlockStepping = 2;
 
-struct alignas(64) Block {
+struct alignas(kCacheLine) Block {
     std::atomic<int> owner{kBlockFree};
     bool started = false;  // the chains hold their goal pulls; the agents' nearest edges are known
     size_t columns = 0;    // the pushes of agents [0, columns) have been added to every chain
@@ -108,21 +128,29 @@ struct Frame {
     Crowd crowd;
     StepSchedule schedule = StepSchedule::kShared;
     bool shared = false;           // the second thread works on it
+    size_t bandsToCarry = 0;       // the bands whose chains it carries: none, or every one
     LineVector<float> sumX, sumY;  // each agent's chain, carried
     std::vector<Block> blocks;
-    alignas(64) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
+    alignas(kCacheLine) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
     // The agents' headings wait for whichever thread has the time: nothing later in the frame
     // needs them, and their arctangent and divisions would hold up the stepping thread.
     LineVector<Vec2> steps;      // each agent's step, once moved
     LineVector<float> headings;  // each agent's heading before the step, and then after it
-    alignas(64) std::atomic<size_t> turnsClaimed{0};  // agents [0, turnsClaimed) are someone's
-    std::atomic<size_t> turnsDone{0};                 // agents whose headings are set
+    alignas(kCacheLine) std::atomic<size_t> turnsClaimed{
+        0};                            // agents [0, turnsClaimed) are someone's
+    std::atomic<size_t> turnsDone{0};  // agents whose headings are set
     // kCarryFirst: the second thread has carried every chain and set every heading it could
     // once agents [0, caughtUp) had moved.
-    alignas(64) std::atomic<size_t> caughtUp{0};
-    alignas(64) size_t carriedPushes = 0;  // the second thread's work, for the counters
+    alignas(kCacheLine) std::atomic<size_t> caughtUp{0};
+    alignas(kCacheLine) size_t carriedPushes = 0;  // the second thread's work, for the counters
     size_t carriedExactLanes = 0;
 };
+
+// The rules of an agent's step that the threads apply, defined with the rest of the step in
+// sim/step.cpp. StartChain starts agent k's chain with its goal pull and finds its nearest edges;
+// HeadingAfter gives the heading of an agent that faced `heading` after `step`.
+void StartChain(Frame* frame, size_t k);
+float HeadingAfter(float heading, Vec2 step);
 
 // Hands the frame to the second thread, which starts carrying it (and is started itself on
 // the first call).

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The walking cycle: images 1 to kWalkingImages, which an agent's frame walks through.
+constexpr int kWalkingImages = 10;
+
 struct Agente {
     float x;  // world units
     float y;
