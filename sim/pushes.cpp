@@ -55,6 +55,7 @@ typedef double WasmDoubles __attribute__((vector_size(16)));
 
 struct WasmLanes {
     static constexpr size_t kWidth = 4;
+    static constexpr size_t kAdditionsAfterFirstPass = 0;
     static constexpr size_t kLanesBetweenAdditions = kWidth;
     using Floats = WasmFloats;
     using Words = WasmWords;
@@ -142,8 +143,9 @@ using TargetLanes = WasmLanes;
 // values are records of two floats.
 struct PlainLanes {
     static constexpr size_t kWidth = 1;
-    // Pushes computed between two runs of additions of the batch before.
-    static constexpr size_t kLanesBetweenAdditions = kTermBatch / 2;
+    // Half of the batch before is added between the two passes, half after the second.
+    static constexpr size_t kAdditionsAfterFirstPass = kTermBatch / 2;
+    static constexpr size_t kLanesBetweenAdditions = kTermBatch;
     using Floats = float;
     using Words = uint32_t;
     using Sum = Vec2;
@@ -308,23 +310,28 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
 
 // The pushes of sources [0, kTermBatch) on p as pairs at xy, of which the first `wanted` (all of
 // them if `wanted` is larger) will be added and so get their exact value where they need it.
-// With kAdding, each run of kLanesBetweenAdditions pushes is followed by as many additions of the
-// pairs at `adding`, the batch before, to *sum.
+// With kAdding, the pairs at `adding`, the batch before, are added to *sum in between: the lane
+// type's kAdditionsAfterFirstPass of them after the first pass, and the rest spread evenly after
+// each run of kLanesBetweenAdditions pushes of the second.
 template <typename Lanes, bool kAdding>
 ALWAYS_INLINE void PairsOfBatch(const float* sourceX, const float* sourceY, size_t wanted, Vec2 p,
                                 float* xy, const float* adding, typename Lanes::Sum* sum,
                                 size_t* exactLanes) {
     constexpr size_t kRun = Lanes::kLanesBetweenAdditions;
     static_assert(kTermBatch % kRun == 0 && kRun % Lanes::kWidth == 0, "whole runs of vectors");
+    constexpr size_t kFirst = Lanes::kAdditionsAfterFirstPass;
+    constexpr size_t kPerRun = (kTermBatch - kFirst) / (kTermBatch / kRun);
+    static_assert(kFirst + kPerRun * (kTermBatch / kRun) == kTermBatch, "every addition once");
     Aways aways;
     BatchKeys<Lanes> keys;
     for (size_t i = 0; i < kTermBatch; i += Lanes::kWidth) {
         AwaysOfLanes<Lanes>(Lanes::Load(sourceX + i), Lanes::Load(sourceY + i), Lanes::Splat(p.x),
                             Lanes::Splat(p.y), i, &aways, &keys);
     }
-    for (size_t lane = 0; lane < kTermBatch; lane += kRun) {
-        PushesOfLanes<Lanes>(aways, lane, lane + kRun, PairsOut{xy}, &keys);
-        if (kAdding) *sum = Lanes::AddPairs(*sum, adding + 2 * lane, kRun);
+    if (kAdding) *sum = Lanes::AddPairs(*sum, adding, kFirst);
+    for (size_t run = 0; run < kTermBatch / kRun; ++run) {
+        PushesOfLanes<Lanes>(aways, run * kRun, (run + 1) * kRun, PairsOut{xy}, &keys);
+        if (kAdding) *sum = Lanes::AddPairs(*sum, adding + 2 * (kFirst + run * kPerRun), kPerRun);
     }
     if (AnyRare(keys)) {
         const size_t count = wanted < kTermBatch ? wanted : kTermBatch;
