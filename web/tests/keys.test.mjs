@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Key, Status } from '../harness/page.mjs';
+import {
+  CapturePage, Click, Key, Move, SettledPicture, Status, WaitForPicture,
+} from '../harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
 const kSettleMs = 300;  // ms for the page to take a key it was sent
@@ -84,5 +86,23 @@ test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes
   await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
   await Key(page, 'PageDown');
   await page.page.waitForFunction(() => window.scrollY > 0);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the page\'s own controls clear the scene and report the pointer as space and F3 do', async (t) => {
+  const page = await OpenPageFor(t, browser);
+  const empty = await SettledPicture(() => CapturePage(page));
+  await Click(page, 200, 200);
+  await WaitForPicture(() => CapturePage(page), (p) => !p.rgb.equals(empty.rgb));
+  await page.page.evaluate(() => Module._CorvaneClearScene());
+  const cleared = await SettledPicture(() => CapturePage(page));
+  assert.ok(cleared.rgb.equals(empty.rgb));
+
+  await Move(page, 160, 480);
+  await page.page.evaluate(() => Module._CorvaneReportPointer());
+  for (const deadline = Date.now() + kPatienceMs; F3Lines(page) === 0 && Date.now() < deadline;) await sleep(50);
+  assert.deepEqual(page.console.filter((line) => /^(PIXELS|RELATIVO):/.test(line)),
+    ['PIXELS: x 160,y 480', 'RELATIVO: x -1.000000,y -1.000000']);
+  assert.equal(F3Lines(page), 1);
   assert.deepEqual(page.errors, []);
 });
