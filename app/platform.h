@@ -1,6 +1,6 @@
 // What the application asks of the machine it runs on: a window with a GL context, its input,
 // its frame loop and its clock. The desktop's is freeglut (app/platform_desktop.cpp); the page's
-// is the browser's own events and WebGL (web/platform.cpp). CMake links one of the two.
+// is the browser's own events and WebGL (web/platform_html5.cpp). CMake links one of the two.
 #pragma once
 
 // The codes the callbacks are given for the keys and buttons Corvane answers: the desktop

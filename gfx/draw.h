@@ -1,6 +1,6 @@
 // The drawing layer under the renderer: the few things the renderer asks of GL, in the words of
 // fixed-function GL. The desktop (gfx/draw_desktop.cpp) makes those very calls; the page
-// (web/draw.cpp) draws the same picture with WebGL. CMake links one of the two.
+// (web/draw_webgl.cpp) draws the same picture with WebGL. CMake links one of the two.
 #pragma once
 
 #include <cstdint>
