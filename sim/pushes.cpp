@@ -315,22 +315,21 @@ inline void LeaveOut(float* xy, size_t start, size_t left) {
 // each run of kLanesBetweenAdditions pushes of the second.
 template <typename Lanes, bool kAdding>
 ALWAYS_INLINE void PairsOfBatch(const float* sourceX, const float* sourceY, size_t wanted, Vec2 p,
-                                float* xy, const float* adding, typename Lanes::Sum* sum,
-                                size_t* exactLanes) {
+                                Aways* aways, float* xy, const float* adding,
+                                typename Lanes::Sum* sum, size_t* exactLanes) {
     constexpr size_t kRun = Lanes::kLanesBetweenAdditions;
     static_assert(kTermBatch % kRun == 0 && kRun % Lanes::kWidth == 0, "whole runs of vectors");
     constexpr size_t kFirst = Lanes::kAdditionsAfterFirstPass;
     constexpr size_t kPerRun = (kTermBatch - kFirst) / (kTermBatch / kRun);
     static_assert(kFirst + kPerRun * (kTermBatch / kRun) == kTermBatch, "every addition once");
-    Aways aways;
     BatchKeys<Lanes> keys;
     for (size_t i = 0; i < kTermBatch; i += Lanes::kWidth) {
         AwaysOfLanes<Lanes>(Lanes::Load(sourceX + i), Lanes::Load(sourceY + i), Lanes::Splat(p.x),
-                            Lanes::Splat(p.y), i, &aways, &keys);
+                            Lanes::Splat(p.y), i, aways, &keys);
     }
     if (kAdding) *sum = Lanes::AddPairs(*sum, adding, kFirst);
     for (size_t run = 0; run < kTermBatch / kRun; ++run) {
-        PushesOfLanes<Lanes>(aways, run * kRun, (run + 1) * kRun, PairsOut{xy}, &keys);
+        PushesOfLanes<Lanes>(*aways, run * kRun, (run + 1) * kRun, PairsOut{xy}, &keys);
         if (kAdding) *sum = Lanes::AddPairs(*sum, adding + 2 * (kFirst + run * kPerRun), kPerRun);
     }
     if (AnyRare(keys)) {
@@ -347,16 +346,17 @@ ALWAYS_INLINE Vec2 AgentPushesIn(Vec2 step, Vec2 p, const float* sourceX, const 
                                  size_t first, size_t end, size_t left, size_t* exactLanes) {
     if (first >= end) return step;
     PushPairs batches[2];
+    Aways aways;
     typename Lanes::Sum sum = Lanes::StartSum(step);
-    PairsOfBatch<Lanes, false>(sourceX + first, sourceY + first, end - first, p, batches[0].xy,
-                               nullptr, &sum, exactLanes);
+    PairsOfBatch<Lanes, false>(sourceX + first, sourceY + first, end - first, p, &aways,
+                               batches[0].xy, nullptr, &sum, exactLanes);
     LeaveOut(batches[0].xy, first, left);
     size_t current = 0;
     size_t start = first;
     for (; start + kTermBatch < end; start += kTermBatch, current ^= 1) {
         const size_t next = start + kTermBatch;
         float* nextXY = batches[current ^ 1].xy;
-        PairsOfBatch<Lanes, true>(sourceX + next, sourceY + next, end - next, p, nextXY,
+        PairsOfBatch<Lanes, true>(sourceX + next, sourceY + next, end - next, p, &aways, nextXY,
                                   batches[current].xy, &sum, exactLanes);
         LeaveOut(nextXY, next, left);
     }
