@@ -14,9 +14,10 @@ E2E_TEST_PACKAGES=("${UNIT_TEST_PACKAGES[@]}" "${TOUR_PACKAGES[@]}")
 FUZZ_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev)
 # The page: Debian's emscripten and a node to serve it.
 WEB_PACKAGES=(cmake make emscripten nodejs)
-# Its tests: headless Chromium, the GoogleTest sources compiled to WebAssembly, and the desktop
-# program's private X server for comparison (npm comes with the node of some installations).
-WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium googletest "${TOUR_PACKAGES[@]}")
+# Its tests: headless Chromium and Firefox, the GoogleTest sources compiled to WebAssembly, and
+# the private X server of the desktop program and Firefox (npm comes with the node of some
+# installations).
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium firefox-esr googletest "${TOUR_PACKAGES[@]}")
 # The step on every path its batches take here: x86-64's narrower vectors and arm64 under
 # qemu-user, arm64 cross-built with GoogleTest from its sources, and clang's build.
 CPUS_TEST_PACKAGES=("${UNIT_TEST_PACKAGES[@]}" qemu-user g++-aarch64-linux-gnu googletest

@@ -34,6 +34,7 @@ declare -gA PROVIDES=(
   [nodejs]="program:node"
   [npm]="program:npm"
   [chromium]="browser"
+  [firefox-esr]="program:firefox-esr|firefox"
   [googletest]="file:/usr/src/googletest/googletest/CMakeLists.txt"
   [qemu-user]="program:qemu-x86_64 program:qemu-aarch64"
   [g++-aarch64-linux-gnu]="program:aarch64-linux-gnu-g++ file:/usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1"

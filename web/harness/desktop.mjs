@@ -16,8 +16,9 @@ function Run(argv, display) {
   return { status: result.status, out: result.stdout ?? Buffer.alloc(0) };
 }
 
-// Xvfb picks a free display and writes its number once it accepts clients.
-function StartXServer() {
+// Xvfb picks a free display and writes its number once it accepts clients. Resolves to the
+// server's process and its display; the desktop program and Firefox are shown there.
+export function StartXServer() {
   return new Promise((resolve, reject) => {
     const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });

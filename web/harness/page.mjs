@@ -1,10 +1,11 @@
-// The built page, served on 127.0.0.1 and opened in headless Chromium (found as chromium.mjs
-// says): what the page's tests and the web tools share.
+// The built page, served on 127.0.0.1 and opened in headless Chromium, or in Firefox in a private
+// X server (each found as chromium.mjs says): what the page's tests and the web tools share.
 import puppeteer from 'puppeteer-core';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../serve.mjs';
-import { FindChromium } from './chromium.mjs';
+import { FindChromium, FindFirefox } from './chromium.mjs';
+import { StartXServer } from './desktop.mjs';
 import { kCanvasSize } from './layout.mjs';
 import { DecodePicture } from './pictures.mjs';
 
@@ -23,9 +24,29 @@ export async function OpenBrowser(pageDir, moreArguments = []) {
   return { browser, served };
 }
 
-export async function CloseBrowser({ browser, served }) {
+// Firefox draws WebGL in software only where it has a display: it is shown on a private X server.
+export async function OpenFirefox(pageDir) {
+  const served = await ServePage(pageDir);
+  const xServer = await StartXServer();
+  try {
+    const browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FindFirefox(),
+      headless: false,
+      env: { ...process.env, DISPLAY: xServer.display },
+    });
+    return { browser, served, xServer };
+  } catch (error) {
+    xServer.server.kill('SIGTERM');
+    served.server.close();
+    throw error;
+  }
+}
+
+export async function CloseBrowser({ browser, served, xServer }) {
   await browser.close();
   served.server.close();
+  if (xServer) xServer.server.kill('SIGTERM');
 }
 
 const kDesktopViewport = { width: 800, height: 900 };  // CSS pixels, one device pixel each

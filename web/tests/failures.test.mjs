@@ -16,12 +16,11 @@ import {
   WaitForPicture,
 } from '../harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { Likeness } from './pictures.mjs';
+import { kFarApart, Likeness } from './pictures.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kSettleMs = 300;  // ms for the page to take a key it was sent
 const kPatienceMs = 20000;
-const kFarApart = 64;  // channel difference, 0 to 255
 const kProgramMissing = 'Corvane could not load its program.';
 const kImagesMissing = 'Corvane could not load its images.';
 

@@ -9,10 +9,10 @@ import { test } from 'node:test';
 import { CanvasOnPage, Click, Key } from '../harness/page.mjs';
 import { DecodePicture, PixelAt } from '../harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
+import { kFarApart } from './pictures.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kCentred = 2;  // CSS pixels the scene's centre may lie off the window's
-const kFarApart = 64;  // channel difference, 0 to 255
 
 const kWide = { width: 1280, height: 800 };
 const kLandscapePhone = { width: 740, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true };

@@ -15,7 +15,7 @@ import {
 } from '../harness/layout.mjs';
 import { PixelAt } from '../harness/pictures.mjs';
 import { OpenPageFor } from './browser.mjs';
-import { CentreOfChange, Likeness } from './pictures.mjs';
+import { Alike, CentreOfChange, kFarApart, Likeness } from './pictures.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kDesktopProgram = process.env.CORVANE_DESKTOP;
@@ -24,12 +24,6 @@ const kSourceDir = new URL('../..', import.meta.url).pathname;
 const kGoalPixel = kSceneCentre;  // the goal starts at the world's origin
 const kSettleMs = 300;   // ms for a program to take the input it was sent and draw
 
-// The two rasterisers (Mesa's llvmpipe for the desktop, SwiftShader under WebGL for the page)
-// and their mipmaps differ along edges and in minified sprites. Measured on the empty scene:
-// a mean difference below 0.5, and no pixel apart by more than 64.
-const kFarApart = 64;           // channel difference, 0 to 255
-const kMeanTolerance = 2;       // mean channel difference over the canvas
-const kFarShareTolerance = 0.002;
 // Pictures of different scenes: at least this share of pixels far apart.
 const kDifferentShare = 0.2;
 
@@ -39,11 +33,6 @@ const kGoalMarker = (x, y) => Math.abs(x - kGoalPixel) < 24 && Math.abs(y - kGoa
 
 // The ground's colour tells the modes apart: placing and run mode paint it differently.
 const GroundColour = (p) => PixelAt(p, 40, 40).join();
-
-function Alike(a, b, ignore = kNotGoal) {
-  const likeness = Likeness(a, b, kFarApart, ignore);
-  return likeness.mean <= kMeanTolerance && likeness.farShare <= kFarShareTolerance;
-}
 
 let browser;
 

@@ -1,5 +1,20 @@
 // How far apart two pictures are, as the page's tests compare them.
 
+// The two rasterisers (Mesa's llvmpipe for the desktop, a browser's software WebGL for the page)
+// and their mipmaps differ along edges and in minified sprites. Measured on the empty scene:
+// a mean difference below 0.5, and no pixel apart by more than 64.
+export const kFarApart = 64;           // channel difference, 0 to 255
+const kMeanTolerance = 2;              // mean channel difference over the canvas
+const kFarShareTolerance = 0.002;
+
+const kNothingIgnored = () => false;
+
+// Whether two pictures show one scene, as the page's and the desktop's do.
+export function Alike(a, b, ignore = kNothingIgnored) {
+  const likeness = Likeness(a, b, kFarApart, ignore);
+  return likeness.mean <= kMeanTolerance && likeness.farShare <= kFarShareTolerance;
+}
+
 // Per pixel, the largest difference of its three channels (0 to 255); pixels for which
 // `ignore(x, y)` holds count as equal.
 export function Differences(a, b, ignore = () => false) {

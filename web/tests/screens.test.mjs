@@ -12,12 +12,11 @@ import {
 import { kCanvasSize, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
 import { PixelAt } from '../harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { CentreOfChange, Likeness } from './pictures.mjs';
+import { CentreOfChange, kFarApart, Likeness } from './pictures.mjs';
 
 const kScene = kCanvasSize;  // scene pixels, both sides
 const kPatienceMs = 20000;
 const kFocusFrame = 3;  // CSS pixels around the canvas, on each side, kept for its focus frame
-const kFarApart = 64;  // channel difference, 0 to 255
 const kNearlyAlike = 16;  // channel difference: what two drawings of the same scene may differ by
 
 const kPhone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
