@@ -169,6 +169,22 @@ test('a lost drawing context pauses Corvane and says so; given back, the same sc
   assert.deepEqual(page.errors, []);
 });
 
+test('a canvas that had the keys when its context was lost has them again when it comes back', async (t) => {
+  const page = await OpenPageFor(t, browser);
+  assert.ok(await page.page.evaluate(() => document.activeElement === document.getElementById('canvas')));
+  await page.page.evaluate(LoseContext);
+  await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
+  await page.page.evaluate(() => window.contextLoser.restoreContext());
+  await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+  assert.ok(await page.page.evaluate(() => document.activeElement === document.getElementById('canvas')));
+  // No click first: F3 reaches Corvane as it did before the loss.
+  const rates = ReportedRates(page);
+  await Key(page, 'F3');
+  for (const deadline = Date.now() + kPatienceMs; ReportedRates(page) === rates && Date.now() < deadline;) await sleep(50);
+  assert.equal(ReportedRates(page), rates + 1);
+  assert.deepEqual(page.errors, []);
+});
+
 test('a browser that gives no WebGL is told in one line what to try, and the page throws nothing', async () => {
   const noWebGL = await OpenBrowser(kPageDir, ['--disable-3d-apis']);
   try {
