@@ -61,7 +61,12 @@ fi
 # What ./run (with its tour) and ./test unit ask for, as they ask.
 expect "./run's packages" 0 "" env PATH="$off_debian" "$need" "${BUILD_PACKAGES[@]}"
 expect "./test unit's packages" 0 "" env PATH="$off_debian" "$need" "${UNIT_TEST_PACKAGES[@]}"
-expect "the tour's packages" 0 "" env PATH="$off_debian" "$need" "${TOUR_PACKAGES[@]}"
+# The tour's programs come with ./run's tour, or ./test's later stages: asked for where they are.
+tour_here=yes
+for program in Xvfb xauth xdotool convert; do command -v "$program" >/dev/null || tour_here=no; done
+if [ "$tour_here" = yes ]; then
+  expect "the tour's packages" 0 "" env PATH="$off_debian" "$need" "${TOUR_PACKAGES[@]}"
+fi
 
 not_found="Not found, and no apt-get here to install it:"
 expect "a program missing" 1 "$not_found the program xdotool (Debian package xdotool)" \
@@ -72,8 +77,14 @@ expect "headers missing" 1 \
 expect "no browser" 1 \
   "$not_found Chromium (chromium or chromium-browser on PATH, or CORVANE_CHROMIUM) (Debian package chromium)" \
   env -u CORVANE_CHROMIUM PATH="$work/no-chromium" "$need" chromium
+# A browser named by CORVANE_CHROMIUM is taken where it is a program, whatever its name.
+printf '#!/bin/sh\n' >"$work/a-browser"
+chmod +x "$work/a-browser"
 expect "the browser named" 0 "" \
-  env PATH="$work/no-chromium" CORVANE_CHROMIUM="$(command -v chromium || echo /usr/bin/chromium)" "$need" chromium
+  env PATH="$work/no-chromium" CORVANE_CHROMIUM="$work/a-browser" "$need" chromium
+expect "the browser named but missing" 1 \
+  "$not_found the program $work/no-browser (CORVANE_CHROMIUM) (Debian package chromium)" \
+  env PATH="$work/no-chromium" CORVANE_CHROMIUM="$work/no-browser" "$need" chromium
 expect "a package nothing says how to find" 1 \
   "$not_found what the Debian package corvane-extras provides, which no table here says how to find" \
   env PATH="$off_debian" "$need" corvane-extras
