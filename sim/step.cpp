@@ -133,7 +133,9 @@ Vec2 MoveAgent(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
 
 }  // namespace
 
-void StepSimulation() { StepSimulationWith(StepSchedule::kShared, nullptr); }
+StepCounters programStepCounters;
+
+void StepSimulation() { StepSimulationWith(StepSchedule::kShared, &programStepCounters); }
 
 void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
     scene.maxStep = kSpeedLimitPerSecond / static_cast<float>(scene.fps);

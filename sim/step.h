@@ -46,5 +46,9 @@ struct StepCounters {
     size_t handedBands = 0;    // bands whose chains the second thread was handed to carry
 };
 
+// What the program's own steps (StepSimulation) have done since it started: its schedule is a
+// choice no result shows, so this is where a test sees it.
+extern StepCounters programStepCounters;
+
 // StepSimulation run with the given schedule, adding what it did to *counters (if given).
 void StepSimulationWith(StepSchedule schedule, StepCounters* counters);

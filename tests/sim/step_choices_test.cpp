@@ -52,12 +52,12 @@ TEST_P(ProgramScheduleTest, SharesFrom384AgentsOnAndHandsTheSecondThreadEveryBan
         const float y = -1.9f + 0.3f * static_cast<float>(i / 380);
         AddAgente(x, y, 0, 0);
     }
-    StepCounters counters;
-    StepSimulationWith(StepSchedule::kShared, &counters);
+    const StepCounters before = programStepCounters;
+    StepSimulation();
     const bool shared = kStepHasSecondThread && agentes >= 384;
-    EXPECT_EQ(counters.sharedFrames, shared ? 1u : 0u);
+    EXPECT_EQ(programStepCounters.sharedFrames - before.sharedFrames, shared ? 1u : 0u);
     const size_t bands = (agentes + kBand - 1) / kBand;
-    EXPECT_EQ(counters.handedBands, shared ? bands : 0u);
+    EXPECT_EQ(programStepCounters.handedBands - before.handedBands, shared ? bands : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ProgramScheduleTest,
