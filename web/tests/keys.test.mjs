@@ -58,7 +58,9 @@ test('with the canvas focused, Corvane takes Escape, space and F3 and leaves eve
   assert.equal(await Status(page), 'Corvane is running.');
   const escape = await PressWatched(page, 'Escape');
   assert.equal(escape[0].cancelled, true);
-  assert.equal(await Status(page), 'Corvane has ended.');
+  // The runtime ends once the key's event is handled, so the page hears of it a moment later.
+  await page.page.waitForFunction(
+    () => document.getElementById('status').textContent === 'Corvane has ended.', { timeout: kPatienceMs });
   assert.deepEqual(page.errors, []);
 });
 
