@@ -1,11 +1,13 @@
 // Measures the frame rate of the window and of the page on the same scenes, one after the other in
 // one sitting, and prints them side by side with the page's share of the window's rate. For each
 // number of agents: first the Release program in a private X server, filled through real clicks
-// by the frame-rate tool (tools/framerate/), then the page in headless Chromium, given real clicks
-// on the same grid (the tool prints it). Both then run with every agent selected, walking to the
-// goal, and F3's rate is read a few times a second apart.
+// by the frame-rate tool (tools/framerate/), then the page in headless Chromium (or, with
+// --firefox, in Firefox shown on a private X server), given real clicks on the same grid (the tool
+// prints it). Both then run with every agent selected, walking to the goal, and F3's rate is read
+// a few times a second apart.
 //
 //   node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents 100,1000,2000] [--readings 5]
+//                            [--firefox]
 //
 // tools/framerate/page-against-window.sh builds both programs and runs this.
 import { spawnSync } from 'node:child_process';
@@ -14,22 +16,23 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { kRunButton } from './harness/layout.mjs';
-import { Click, CloseBrowser, Key, OpenBrowser, OpenPage } from './harness/page.mjs';
+import { Click, CloseBrowser, Key, OpenBrowser, OpenFirefox, OpenPage } from './harness/page.mjs';
 
 const kSettleMs = 3000;  // ms in run mode before the first reading: the rate is measured each second
 const kBetweenReadingsMs = 1100;
 
 function Options(argv) {
-  const options = { tool: null, pageDir: null, agents: [100, 1000, 2000], readings: 5 };
+  const options = { tool: null, pageDir: null, agents: [100, 1000, 2000], readings: 5, firefox: false };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--agents') options.agents = argv[++i].split(',').map(Number);
     else if (argv[i] === '--readings') options.readings = Number(argv[++i]);
+    else if (argv[i] === '--firefox') options.firefox = true;
     else if (options.tool === null) options.tool = argv[i];
     else options.pageDir = argv[i];
   }
   options.pageDir ??= fileURLToPath(new URL('../build/web/page', import.meta.url));
   if (options.tool === null || options.agents.some((n) => !(n >= 0)) || !(options.readings >= 1)) {
-    console.error('usage: node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents N,N,...] [--readings K]');
+    console.error('usage: node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents N,N,...] [--readings K] [--firefox]');
     process.exit(2);
   }
   return options;
@@ -92,7 +95,7 @@ const Summary = (r) => `${r.median} (${r.low}–${r.high})`;
 const options = Options(process.argv.slice(2));
 const loadBefore = LoadAverage();
 const rows = [];
-const browser = await OpenBrowser(options.pageDir);
+const browser = await (options.firefox ? OpenFirefox : OpenBrowser)(options.pageDir);
 try {
   for (const count of options.agents) {
     console.error(`measure_fps: ${count} agents in the window`);

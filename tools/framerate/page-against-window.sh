@@ -3,7 +3,7 @@
 # the page on the same scenes in one sitting (web/measure_fps.mjs) and prints both rates with the
 # page's share of the window's. Other work on the machine slows both; the ratio moves less.
 #
-#   tools/framerate/page-against-window.sh [--agents 100,1000,2000] [--readings 5]
+#   tools/framerate/page-against-window.sh [--agents 100,1000,2000] [--readings 5] [--firefox]
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 cd "$root"
