@@ -36,6 +36,15 @@ function HostsServed(port) {
   return new Set([`${kHost}:${port}`, `localhost:${port}`]);
 }
 
+// A failure of the server's own (5xx) is told on its terminal: the page says only that the server
+// failed, and whoever runs it needs the cause. The target printed holds no control character:
+// node's parser refuses a request whose target has one (a test sends one).
+function TellFailure(error, request) {
+  const status = error.status ?? error.statusCode ?? 500;
+  if (status < 500) return;
+  console.error(`Corvane's server could not answer ${request.method} ${request.url} (${status}): ${error.message}`);
+}
+
 // The file the library would open for `request`, found as the library finds it; null where the
 // library refuses the request itself.
 function FileAsked(folder, request) {
@@ -92,7 +101,7 @@ export async function ServePage(folder, port = 0) {
   const server = createServer((request, response) => {
     SetCommonHeaders(response);
     // Error answers carry their status line only, never a stack.
-    const answerError = finalhandler(request, response, { env: 'production' });
+    const answerError = finalhandler(request, response, { env: 'production', onerror: TellFailure });
     WhenAnswerable(response, async () => {
       if (!hostsServed.has(request.headers.host?.toLowerCase())) {
         answerError(Object.assign(new Error('another host'), { status: 421 }));

@@ -61,7 +61,7 @@ function StartServer(folder, { port = '0', fileLimit = null } = {}) {
       const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
       if (found) {
         clearTimeout(timer);
-        resolve({ child, port: Number(found[1]), exited: Exited(child) });
+        resolve({ child, port: Number(found[1]), exited: Exited(child), errors: () => errors });
       }
     });
     child.stderr.on('data', (chunk) => { errors += chunk; });
@@ -256,6 +256,32 @@ test('only the names a browser here sends for this server are answered', async (
   }
   const noHost = await RawRequest(port, 'GET /sub/note.txt HTTP/1.0\r\n\r\n');
   assert.ok(noHost.status >= 400 && noHost.status < 500, `no Host: ${noHost.status}`);
+});
+
+test('an answer the server fails to give is told on its terminal, and a refusal is not', async () => {
+  // A link to itself: the library cannot read it and answers 500.
+  symlinkSync('loop.txt', join(fixture.folder, 'loop.txt'));
+  try {
+    assert.equal((await Request(server.port, '/nothing-here')).status, 404);
+    assert.equal((await RawRequest(server.port, 'GET /sub/note.txt HTTP/1.1\r\nHost: elsewhere\r\nConnection: close\r\n\r\n')).status, 421);
+    assert.equal((await Request(server.port, '/loop.txt')).status, 500);
+    // A target with a byte some terminals take for the start of a control sequence is refused
+    // before it reaches the line, which prints the target as sent.
+    const control = await RawRequest(server.port, Buffer.concat([Buffer.from('GET /loop.txt?'),
+      Buffer.from([0x9b]), Buffer.from(`2J HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\nConnection: close\r\n\r\n`)]));
+    assert.equal(control.status, 400);
+    assert.equal((await Request(server.port, '/loop.txt?again')).status, 500);
+    const deadline = Date.now() + kPatienceMs;
+    const Lines = () => server.errors().split('\n').filter((line) => line !== '');
+    while (Lines().length < 2 && Date.now() < deadline) await sleep(50);
+    await sleep(200);  // time for a line that should not come
+    const lines = Lines();
+    assert.equal(lines.length, 2, server.errors());
+    assert.match(lines[0], /^Corvane's server could not answer GET \/loop\.txt \(500\): ELOOP/);
+    assert.match(lines[1], /^Corvane's server could not answer GET \/loop\.txt\?again \(500\): ELOOP/);
+  } finally {
+    unlinkSync(join(fixture.folder, 'loop.txt'));
+  }
 });
 
 test('a reload asks before it uses a copy, is answered 304 while the file is the same, 200 once rebuilt', async () => {
