@@ -36,6 +36,20 @@ BENCHMARK(BM_StepSimulation)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The step on the calling thread alone: what the batches cost, without the second thread's share.
+void BM_StepOneThread(benchmark::State& state) {
+    const int agentes = static_cast<int>(state.range(0));
+    BuildScene(agentes, 0);
+    for (auto _ : state) StepSimulationWith(StepSchedule::kOneThread, nullptr);
+    CountPairs(state, agentes);
+}
+BENCHMARK(BM_StepOneThread)
+    ->ArgName("agentes")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The floor under the step: as many additions as it makes, in one dependent chain, one agent
 // after another, of pushes computed beforehand (those of every agent on the first), with nothing
 // computed or tested in between.

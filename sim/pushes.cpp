@@ -21,6 +21,13 @@ constexpr size_t kEdgeBatch = 64;
 constexpr size_t kWidestVectorBytes = 64;
 
 #define ALWAYS_INLINE inline __attribute__((always_inline))
+// For a loop whose additions form one chain: unrolled, clang loads every term ahead into
+// registers it then spills, and the step ran a third slower than GCC's, which keeps the loop.
+#if defined(__clang__)
+#define KEEP_LOOP_ROLLED _Pragma("clang loop unroll(disable)")
+#else
+#define KEEP_LOOP_ROLLED
+#endif
 
 namespace {
 
@@ -178,6 +185,7 @@ struct PlainLanes {
     static ALWAYS_INLINE Vec2 EndSum(Sum sum) { return sum; }
     // Adds the first `count` pairs at xy, in order, without the finiteness test.
     static ALWAYS_INLINE Sum AddPairs(Sum sum, const float* xy, size_t count) {
+        KEEP_LOOP_ROLLED
         for (size_t j = 0; j < count; ++j) {
             Vec2 push;
             std::memcpy(&push, xy + 2 * j, sizeof push);  // one load per term
