@@ -49,6 +49,10 @@ constexpr int kClicksPerBatch = 200;  // one xdotool run each, then an F3 round 
 // still count frames of the old mode, the second one cannot.
 constexpr e2e::Millis kSettle{2300};
 constexpr e2e::Millis kBetweenReadings{1100};
+// Once the program has answered F3 it has handled the input sent before, but the frame showing
+// that input may still be ahead: the one being drawn as it arrived, then the next.
+constexpr int kFramesToShowInput = 2;
+constexpr e2e::Millis kLongestFrameWait{2000};
 // Where the pictures open a rectangle and leave the pointer, in window pixels.
 constexpr Point kOpenCorner{100, 100};
 constexpr Point kPointer{230, 190};
@@ -158,9 +162,14 @@ struct Driver {
         return rates;
     }
 
-    // A picture once two captures in a row agree, so that it shows the input already sent.
+    // A picture that shows the input already sent: taken once the frames that draw it have had
+    // their time at the rate the program reports, and two captures in a row agree. Agreeing
+    // captures alone can both come before that frame when a frame outlasts the poll.
     bool SaveSteadyPicture(const fs::path& path) {
-        if (AskFrameRate() < 0) return Fail("the program stopped answering F3");
+        const int rate = AskFrameRate();
+        if (rate < 0) return Fail("the program stopped answering F3");
+        const e2e::Millis frames{kFramesToShowInput * 1000 / std::max(rate, 1)};
+        std::this_thread::sleep_for(std::min(frames, kLongestFrameWait));
         e2e::Picture last = session.Capture();
         const bool steady = e2e::PollUntil([&] {
             e2e::Picture next = session.Capture();
