@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     if (!OpenWindow(&argc, argv, kWindowLeft, kWindowTop, kWindowSize, kWindowSize, "Corvane"))
         return 0;
     SetWindowCallbacks(WindowCallbacks{DrawScene, OnReshape, OnKeyboard, OnSpecialKey, OnMouse,
-                                       OnMotion, OnPassiveMotion});
+                                       OnMotion, OnPassiveMotion, ForgetDrawingObjects,
+                                       RemakeDrawingObjects, EmptyWindow});
     InitScene();
     RunEventLoop();
     return 0;

@@ -23,6 +23,13 @@ struct WindowCallbacks {
     void (*mouse)(int button, int state, int px, int py);
     void (*motion)(int px, int py);         // with a button held
     void (*passiveMotion)(int px, int py);  // with every button up
+    // Where the window outlives the program (the page): its GL context was taken away, and no
+    // frame is drawn until it is given back; then it was given back. Never called on the desktop.
+    void (*contextLost)();
+    void (*contextRestored)();
+    // Where the window outlives the program (the page), once, as EndProgram ends it: the window
+    // should be left as a closed one would be. Never called on the desktop.
+    void (*ending)();
 };
 
 // Opens the window at (left, top) on the screen, `width` by `height` pixels, with a GL context

@@ -32,8 +32,11 @@ void DrawScene() {
         default: break;
     }
     CountFrame();
+    FinishFrame();
     ShowFrame();
 }
+
+void EmptyWindow() { ClearFrame(); }
 
 void OnReshape(int width, int height) {
     // The rest of this call works with the size given, whether or not it snaps back.

@@ -4,3 +4,5 @@
 // One frame: draw the world, act on the mode, count the frame, swap.
 void DrawScene();
 void OnReshape(int width, int height);
+// Leaves the window as a closed one would be, where it outlives the program (the page).
+void EmptyWindow();

@@ -1,6 +1,7 @@
 // The drawing layer under the renderer: the few things the renderer asks of GL, in the words of
-// fixed-function GL. The desktop (gfx/draw_desktop.cpp) makes those very calls; the page
-// (web/draw_webgl.cpp) draws the same picture with WebGL. CMake links one of the two.
+// fixed-function GL, and what the end of a frame and a lost context ask of a drawer. The desktop
+// (gfx/draw_desktop.cpp) makes those very calls; the page (gfx/webgl/draw_webgl.cpp) draws the same
+// picture with WebGL. CMake links one of the two.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,16 @@ void SetView(double eyeX, double eyeY, double eyeZ, double centreX, double centr
 
 // Clears the colour and the depth of the whole frame.
 void ClearFrame();
+
+// Before the frame is shown: draws what the drawer has held back. The desktop's draws each call as
+// it comes and holds nothing back.
+void FinishFrame();
+// The platform's GL context was taken away (a browser may do it to a page), and every GL object
+// with it: the drawer stops drawing. Never on the desktop.
+void ForgetDrawingObjects();
+// The context is back: the drawer makes its GL objects again from what it kept and draws again,
+// with the camera as it was. Never on the desktop.
+void RemakeDrawingObjects();
 
 void BindTexture(uint32_t texture);
 

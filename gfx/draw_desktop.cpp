@@ -51,6 +51,12 @@ void SetView(double eyeX, double eyeY, double eyeZ, double centreX, double centr
 
 void ClearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
+void FinishFrame() {}
+
+// The window's context lasts as long as the program.
+void ForgetDrawingObjects() {}
+void RemakeDrawingObjects() {}
+
 void BindTexture(uint32_t texture) { glBindTexture(GL_TEXTURE_2D, texture); }
 
 void PushTransform() { glPushMatrix(); }

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before } from 'node:test';
 
-import { CloseBrowser, OpenBrowser, OpenPage } from '../harness/page.mjs';
+import { CloseBrowser, OpenBrowser, OpenPage } from '../../tools/page/harness/page.mjs';
 
 // For a file of tests: one browser serving the page built in `pageDir`, opened before its tests
 // and closed after them. Pass it to OpenPage once they run.

@@ -1,6 +1,6 @@
 // Where the page's scene and toolbar lie, in canvas pixels (the scene's 640 by 640, origin top
 // left), for the page's tests and the web tools. The program's own numbers are in gfx/toolbar.h
-// and app/reshape.h; tests/web/layout_test.cpp holds these to them.
+// and app/reshape.h; tests/page/layout_test.cpp holds these to them.
 export const kCanvasSize = 640;       // pixels, both sides
 export const kSceneCentre = 320;      // pixels, both axes: the world's origin, where the goal starts
 export const kButtonY = 610;          // amid the rows of the toolbar's band

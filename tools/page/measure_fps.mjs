@@ -6,7 +6,7 @@
 // prints it). Both then run with every agent selected, walking to the goal, and F3's rate is read
 // a few times a second apart.
 //
-//   node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents 100,1000,2000] [--readings 5]
+//   node tools/page/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents 100,1000,2000] [--readings 5]
 //                            [--firefox]
 //
 // tools/framerate/page-against-window.sh builds both programs and runs this.
@@ -30,9 +30,9 @@ function Options(argv) {
     else if (options.tool === null) options.tool = argv[i];
     else options.pageDir = argv[i];
   }
-  options.pageDir ??= fileURLToPath(new URL('../build/web/page', import.meta.url));
+  options.pageDir ??= fileURLToPath(new URL('../../build/web/page', import.meta.url));
   if (options.tool === null || options.agents.some((n) => !(n >= 0)) || !(options.readings >= 1)) {
-    console.error('usage: node web/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents N,N,...] [--readings K] [--firefox]');
+    console.error('usage: node tools/page/measure_fps.mjs FRAMERATE_TOOL [PAGE_FOLDER] [--agents N,N,...] [--readings K] [--firefox]');
     process.exit(2);
   }
   return options;

@@ -1,6 +1,6 @@
 // Serves the built page (the folder that holds index.html, index.js, index.wasm and index.data)
-// on 127.0.0.1. As a command: node web/serve.mjs [folder]; the port is CORVANE_WEB_PORT (8640
-// when unset, 0 for any free one), and it prints the address to open. As node web/serve.mjs
+// on 127.0.0.1. As a command: node page/serve.mjs [folder]; the port is CORVANE_WEB_PORT (8640
+// when unset, 0 for any free one), and it prints the address to open. As node page/serve.mjs
 // --check it serves nothing and only says, as serving would, what is wrong with the port.
 // What is served and how (methods, ranges, lengths, paths that leave the folder, files that
 // change underfoot) is the static-file library's; this file picks the folder, the address, the

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/webgl/agent_atlas.h"
 #include "tests/support/row_name.h"
-#include "web/agent_atlas.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // canvas, which begins the first frame. Several pages are measured in turns in one sitting, so
 // that what else the machine does weighs on each alike; each is served on a port of its own.
 //
-//   node web/measure_first_frame.mjs PAGE_FOLDER [PAGE_FOLDER...] [--runs 9]
+//   node tools/page/measure_first_frame.mjs PAGE_FOLDER [PAGE_FOLDER...] [--runs 9]
 import { readFileSync } from 'node:fs';
 
 import { CloseBrowser, OpenBrowser } from './harness/page.mjs';
@@ -17,7 +17,7 @@ function Options(argv) {
     else options.pageDirs.push(argv[i]);
   }
   if (options.pageDirs.length === 0 || !(options.runs >= 1)) {
-    console.error('usage: node web/measure_first_frame.mjs PAGE_FOLDER [PAGE_FOLDER...] [--runs K]');
+    console.error('usage: node tools/page/measure_first_frame.mjs PAGE_FOLDER [PAGE_FOLDER...] [--runs K]');
     process.exit(2);
   }
   return options;

@@ -6,7 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   CapturePage, Click, Key, Move, SettledPicture, Status, WaitForPicture,
-} from '../harness/page.mjs';
+} from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
 const kSettleMs = 300;  // ms for the page to take a key it was sent

@@ -5,13 +5,13 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../harness/desktop.mjs';
+import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../../tools/page/harness/desktop.mjs';
 import {
   CapturePage, Click, CloseBrowser, Key, Move, OpenFirefox, OpenPage, SettledPicture, Status,
   WaitForPicture,
-} from '../harness/page.mjs';
-import { kObstaculoButtonX, kButtonY, kRunButtonX, kSceneCentre } from '../harness/layout.mjs';
-import { Alike, CentreOfChange, kFarApart, Likeness } from './pictures.mjs';
+} from '../../tools/page/harness/page.mjs';
+import { kObstaculoButtonX, kButtonY, kRunButtonX, kSceneCentre } from '../../tools/page/harness/layout.mjs';
+import { Alike, CentreOfChange, kFarApart, Likeness } from './likeness.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kDesktopProgram = process.env.CORVANE_DESKTOP;

@@ -1,4 +1,4 @@
-// The page's server as a command (node web/serve.mjs), sent real HTTP requests on 127.0.0.1:
+// The page's server as a command (node page/serve.mjs), sent real HTTP requests on 127.0.0.1:
 // well-formed and not, cut short, pipelined, for other hosts, through links, racing a rebuild,
 // and started where it cannot listen.
 import assert from 'node:assert/strict';
@@ -15,7 +15,7 @@ import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-const kServe = fileURLToPath(new URL('../serve.mjs', import.meta.url));
+const kServe = fileURLToPath(new URL('../../page/serve.mjs', import.meta.url));
 const kSourceDir = fileURLToPath(new URL('../..', import.meta.url));
 const kPatienceMs = 15000;
 const kBigFileBytes = 24 << 20;  // far more than the socket buffers take in at once

@@ -5,17 +5,17 @@ import { existsSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../harness/desktop.mjs';
+import { CaptureDesktop, DesktopClick, DesktopMove, StartDesktop, StopDesktop } from '../../tools/page/harness/desktop.mjs';
 import {
   CapturePage, Click, CloseBrowser, Key, Move, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
   WaitForPicture,
-} from '../harness/page.mjs';
+} from '../../tools/page/harness/page.mjs';
 import {
   kAgenteButtonX, kButtonY, kObstaculoButtonX, kRunButtonX, kSceneCentre,
-} from '../harness/layout.mjs';
-import { PixelAt } from '../harness/pictures.mjs';
+} from '../../tools/page/harness/layout.mjs';
+import { PixelAt } from '../../tools/page/harness/pictures.mjs';
 import { OpenPageFor } from './browser.mjs';
-import { Alike, CentreOfChange, kFarApart, Likeness } from './pictures.mjs';
+import { Alike, CentreOfChange, kFarApart, Likeness } from './likeness.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kDesktopProgram = process.env.CORVANE_DESKTOP;

@@ -8,11 +8,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   CaptureCanvas, Click, Key, LongPress, Move, SettledPicture, Tap, TwoFingerTap, WaitForPicture,
-} from '../harness/page.mjs';
-import { kCanvasSize, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
-import { PixelAt } from '../harness/pictures.mjs';
+} from '../../tools/page/harness/page.mjs';
+import { kCanvasSize, kObstaculoButton, kRunButton } from '../../tools/page/harness/layout.mjs';
+import { PixelAt } from '../../tools/page/harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { CentreOfChange, kFarApart, Likeness } from './pictures.mjs';
+import { CentreOfChange, kFarApart, Likeness } from './likeness.mjs';
 
 const kScene = kCanvasSize;  // scene pixels, both sides
 const kPatienceMs = 20000;

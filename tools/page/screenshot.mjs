@@ -1,6 +1,6 @@
 // Takes the README's picture of the page (docs/web.png) in headless Chromium: a dozen agents and
 // an obstacle, placed with real clicks, walking toward the goal. Run after building the page:
-// node web/screenshot.mjs [build/web/page] [docs/web.png]
+// node tools/page/screenshot.mjs [build/web/page] [docs/web.png]
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
@@ -10,7 +10,7 @@ import { Click, CloseBrowser, Move, OpenBrowser, OpenPage } from './harness/page
 const kWalkMs = 2500;  // ms of walking before the picture
 const kMarginPx = 8;  // CSS pixels of the page below the lines F3 printed
 
-const root = new URL('..', import.meta.url);
+const root = new URL('../..', import.meta.url);
 const pageDir = process.argv[2] ?? fileURLToPath(new URL('build/web/page', root));
 const picture = process.argv[3] ?? fileURLToPath(new URL('docs/web.png', root));
 const browser = await OpenBrowser(pageDir);

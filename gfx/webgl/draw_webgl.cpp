@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "gfx/draw.h"
-#include "web/agent_atlas.h"
-#include "web/agent_outline.h"
-#include "web/draw_webgl.h"
-#include "web/look_at.h"
+#include "gfx/webgl/agent_atlas.h"
+#include "gfx/webgl/agent_outline.h"
+#include "gfx/webgl/look_at.h"
 #include "world/vec2.h"
 
 namespace {
@@ -459,11 +458,11 @@ void DrawOutline(const TexturedPoint (&corners)[4]) {
     drawer.vertices.clear();
 }
 
-void FlushDrawing() {
+void FinishFrame() {
     if (!drawer.lost) DrawGathered();
 }
 
-void ForgetGlObjects() {
+void ForgetDrawingObjects() {
     drawer.lost = true;
     drawer.vertices.clear();
     drawer.batchTexture = 0;
@@ -472,7 +471,7 @@ void ForgetGlObjects() {
     for (KeptTexture& texture : drawer.textures) texture.name = 0;
 }
 
-void RemakeGlObjects() {
+void RemakeDrawingObjects() {
     drawer.lost = false;
     MakeGlObjects();
     for (KeptTexture& texture : drawer.textures) Upload(texture);

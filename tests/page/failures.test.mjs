@@ -9,14 +9,14 @@ import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { ServePage } from '../serve.mjs';
-import { kAgenteButton, kObstaculoButton, kRunButton } from '../harness/layout.mjs';
+import { ServePage } from '../../page/serve.mjs';
+import { kAgenteButton, kObstaculoButton, kRunButton } from '../../tools/page/harness/layout.mjs';
 import {
   CapturePage, Click, CloseBrowser, Key, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
   WaitForPicture,
-} from '../harness/page.mjs';
+} from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { kFarApart, Likeness } from './pictures.mjs';
+import { kFarApart, Likeness } from './likeness.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kSettleMs = 300;  // ms for the page to take a key it was sent

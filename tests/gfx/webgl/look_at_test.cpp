@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "gfx/webgl/look_at.h"
 #include "tests/support/row_name.h"
-#include "web/look_at.h"
 
 namespace {
 

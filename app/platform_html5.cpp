@@ -9,8 +9,6 @@
 #include <cstring>
 
 #include "app/platform.h"
-#include "gfx/draw.h"
-#include "web/draw_webgl.h"
 
 namespace {
 
@@ -237,16 +235,16 @@ EM_BOOL OnTouchEnd(int eventType, const EmscriptenTouchEvent* event, void*) {
     return EM_TRUE;
 }
 
-// Cancelled, so that the browser may give the context back: the drawer then makes what it drew
-// with again, and Corvane carries on where it was.
+// Cancelled, so that the browser may give the context back: what was drawn with is then made
+// again, and Corvane carries on where it was.
 EM_BOOL OnContextLost(int, const void*, void*) {
     page.contextLost = true;
-    ForgetGlObjects();
+    page.callbacks.contextLost();
     return EM_TRUE;
 }
 
 EM_BOOL OnContextRestored(int, const void*, void*) {
-    RemakeGlObjects();
+    page.callbacks.contextRestored();
     page.contextLost = false;
     return EM_TRUE;
 }
@@ -300,7 +298,7 @@ void RunEventLoop() {
 int ElapsedMilliseconds() { return static_cast<int>(emscripten_performance_now() - page.openedMs); }
 
 // The browser shows the frame once the animation frame's callback returns.
-void ShowFrame() { FlushDrawing(); }
+void ShowFrame() {}
 
 // A page has no window to size: the canvas takes the size the page gives it.
 void RequestWindowSize(int, int) {}
@@ -310,7 +308,7 @@ void RequestWindowSize(int, int) {}
 void EndProgram(int status) {
     page.ended = true;
     emscripten_html5_remove_all_event_listeners();
-    if (!page.contextLost) ClearFrame();
+    if (!page.contextLost) page.callbacks.ending();
     emscripten_set_timeout(ExitRuntime, 0, reinterpret_cast<void*>(static_cast<intptr_t>(status)));
 }
 

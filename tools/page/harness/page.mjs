@@ -3,7 +3,7 @@
 import puppeteer from 'puppeteer-core';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { ServePage } from '../serve.mjs';
+import { ServePage } from '../../../page/serve.mjs';
 import { FindChromium, FindFirefox } from './chromium.mjs';
 import { StartXServer } from './desktop.mjs';
 import { kCanvasSize } from './layout.mjs';
@@ -13,14 +13,19 @@ import { DecodePicture } from './pictures.mjs';
 const kChromiumArguments = ['--no-sandbox', '--use-angle=vulkan', '--enable-unsafe-swiftshader'];
 const kPatienceMs = 20000;
 
-// `moreArguments` are Chromium's command-line switches, for a browser unlike the usual one.
-export async function OpenBrowser(pageDir, moreArguments = []) {
-  const served = await ServePage(pageDir);
-  const browser = await puppeteer.launch({
-    executablePath: FindChromium(),
+// Headless Chromium, the one found as chromium.mjs says unless `executablePath` names another;
+// `moreArguments` are its command-line switches, for a browser unlike the usual one.
+export function StartChromium(executablePath = FindChromium(), moreArguments = []) {
+  return puppeteer.launch({
+    executablePath,
     headless: true,
     args: [...kChromiumArguments, ...moreArguments],
   });
+}
+
+export async function OpenBrowser(pageDir, moreArguments = []) {
+  const served = await ServePage(pageDir);
+  const browser = await StartChromium(FindChromium(), moreArguments);
   return { browser, served };
 }
 

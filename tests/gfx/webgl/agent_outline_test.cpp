@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gfx/tga.h"
+#include "gfx/webgl/agent_outline.h"
 #include "tests/support/row_name.h"
-#include "web/agent_outline.h"
 
 namespace {
 

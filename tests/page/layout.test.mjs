@@ -6,10 +6,10 @@ import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { CanvasOnPage, Click, Key } from '../harness/page.mjs';
-import { DecodePicture, PixelAt } from '../harness/pictures.mjs';
+import { CanvasOnPage, Click, Key } from '../../tools/page/harness/page.mjs';
+import { DecodePicture, PixelAt } from '../../tools/page/harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { kFarApart } from './pictures.mjs';
+import { kFarApart } from './likeness.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kCentred = 2;  // CSS pixels the scene's centre may lie off the window's

@@ -5,9 +5,9 @@ import { chmodSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync }
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import puppeteer from 'puppeteer-core';
 
-import { FindChromium } from '../harness/chromium.mjs';
+import { FindChromium } from '../../tools/page/harness/chromium.mjs';
+import { StartChromium } from '../../tools/page/harness/page.mjs';
 
 const kMachineChromium = FindChromium();
 const work = mkdtempSync(join(tmpdir(), 'corvane-chromium-'));
@@ -49,11 +49,7 @@ test('without chromium, chromium-browser or CORVANE_CHROMIUM, says where it look
 });
 
 test('the Chromium found as chromium-browser starts', async () => {
-  const browser = await puppeteer.launch({
-    executablePath: FindChromium({ PATH: browserOnly }),
-    headless: true,
-    args: ['--no-sandbox'],
-  });
+  const browser = await StartChromium(FindChromium({ PATH: browserOnly }));
   try {
     assert.match(await browser.version(), /Chrom/);
   } finally {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kLayoutPath = std::string(CORVANE_SOURCE_DIR) + "/web/harness/layout.mjs";
+const std::string kLayoutPath = std::string(CORVANE_SOURCE_DIR) + "/tools/page/harness/layout.mjs";
 
 // Every `export const kName = number;` of the module; none when it cannot be read.
 std::map<std::string, int> ExportedNumbers(const std::string& path) {
