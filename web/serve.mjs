@@ -2,8 +2,9 @@
 // on 127.0.0.1. As a command: node web/serve.mjs [folder]; the port is CORVANE_WEB_PORT (8640
 // when unset, 0 for any free one), and it prints the address to open. As node web/serve.mjs
 // --check it serves nothing and only says, as serving would, what is wrong with the port.
-// CORVANE_WEB_STALL_SECONDS sets how long a connection may go without moving (30 s when unset);
-// the tests set a few seconds, to see a stalled download let go without waiting the full bound.
+// CORVANE_WEB_STALL_SECONDS is the longest a connection on which nothing moves is kept (30 s
+// when unset); the tests set a few seconds, to see a stalled download let go without waiting out
+// the full bound.
 // What is served and how (which file a path names, paths that climb out, ranges, lengths,
 // validators, types) is the static-file library's; this file picks the folder, the address, the
 // port and the headers the page needs, and refuses what the library would let through: names
@@ -124,12 +125,15 @@ async function SendOpened(sending, response, realFolder, path) {
   sending.send(path, stat);
 }
 
-// Starts serving `folder`; port 0 takes any free port. A connection on which nothing has moved
-// for `stallSeconds` (nothing read from it, nothing written to it) is dropped: a download whose
-// client has stopped reading among them, its file closed with it. Resolves to the server and
-// its address.
+// Starts serving `folder`; port 0 takes any free port. A connection on which nothing moves
+// (nothing read from it, nothing written to it) is dropped within `stallSeconds`: a download
+// whose client has stopped reading among them, its file closed with it. Resolves to the server
+// and its address.
 export async function ServePage(folder, port = 0, { stallSeconds = kDefaultStallSeconds } = {}) {
   const realFolder = await realpath(folder);
+  // Node lets a connection's time run out once more when its last write has moved since it was
+  // queued, so a stalled download is dropped after one or two of these: within the bound.
+  const stallMs = stallSeconds * 500;
   let hostsServed = null;  // once the port is known
   const server = createServer((request, response) => {
     SetCommonHeaders(response);
@@ -174,12 +178,12 @@ export async function ServePage(folder, port = 0, { stallSeconds = kDefaultStall
   // A client that sends its request and at once closes its side of the connection (as a
   // command-line client may) still reads the answer, which is given after that close.
   server.httpAllowHalfOpen = true;
-  server.setTimeout(stallSeconds * 1000);
+  server.setTimeout(stallMs);
   // CONNECT asks for a tunnel, and node hands its connection over bare: it is refused as every
   // other method not served is, and let go once the client closes or stalls.
   server.on('connect', (request, socket) => {
     socket.on('error', () => {});
-    socket.setTimeout(stallSeconds * 1000, () => socket.destroy());
+    socket.setTimeout(stallMs, () => socket.destroy());
     const headers = { Allow: kMethodsServed, 'Content-Length': '0', Connection: 'close', ...kCommonHeaders };
     const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
     socket.end(`HTTP/1.1 405 Method Not Allowed\r\n${lines.join('')}\r\n`);
