@@ -54,8 +54,9 @@ function MisdirectedStatus(request, hostsServed) {
   if (hostHeaders.length > 1) return 400;
   const absolute = /^([a-z][a-z\d+.-]*):\/\/([^/?#]*)/i.exec(request.url);
   // Another scheme is no name of this server's either.
-  const name = absolute === null ? request.headers.host : absolute[1].toLowerCase() === 'http' && absolute[2];
-  return hostsServed.has(typeof name === 'string' ? name.toLowerCase() : name) ? null : 421;
+  if (absolute !== null && absolute[1].toLowerCase() !== 'http') return 421;
+  const name = absolute === null ? request.headers.host : absolute[2];
+  return hostsServed.has(name?.toLowerCase()) ? null : 421;
 }
 
 // A failure of the server's own (5xx) is told on its terminal: the page says only that the server
@@ -87,7 +88,10 @@ function SetFileHeaders(response, path) {
 // check, a link out of it at the open. So the file is opened once, here, and the folder rule is
 // held on the open file itself: where the kernel says the descriptor lies (its link under
 // /proc/self/fd, which Linux keeps for every open file, and which no later swap of the name
-// changes). The library then describes that descriptor and streams from it.
+// changes). The library cannot be handed a descriptor, so on this request's sender its steps
+// that look up a name (sendFile, sendIndex) and open one (stream), as the version pinned in
+// package-lock.json has them, are replaced by this and by a stream of the descriptor; the
+// library then describes that descriptor (validators, ranges, HEAD, types) and sends it.
 async function SendOpened(sending, response, realFolder, path) {
   if (response.destroyed) return;
   let handle;
@@ -102,7 +106,8 @@ async function SendOpened(sending, response, realFolder, path) {
     handle.close();
     return;
   }
-  // However the answer ends; a read still under way finishes first.
+  // With the answer, however it ends: a stream read to its end leaves the file open, and a read
+  // still under way finishes first.
   response.once('close', () => handle.close());
   let real;
   let stat;
@@ -234,7 +239,8 @@ async function Main(args) {
   }
   const stallSeconds = NumberFromEnvironment(kStallVariable, kDefaultStallSeconds, 1, kLongestStallSeconds);
   if (stallSeconds === null) {
-    return `${kStallVariable} is '${process.env[kStallVariable]}': give a whole number of seconds from 1 to ${kLongestStallSeconds}.`;
+    const value = process.env[kStallVariable];
+    return `${kStallVariable} is '${value}': give a whole number of seconds from 1 to ${kLongestStallSeconds}.`;
   }
   if (args[0] === '--check') {
     try {

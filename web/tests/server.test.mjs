@@ -558,7 +558,8 @@ test('clients that stop reading are let go within the bound, their files closed,
     const slow = SlowDownload(stalling.port, { burstBytes: 1 << 20, pauseMs: kStallSeconds * 250, pauses: 5 });
     sockets.push(...await Promise.all(Array.from({ length: kStalled }, () => StallDownload(stalling.port))));
     const held = OpenFiles(pid);
-    assert.ok(held >= baseline + 2 * kStalled, `${held} files open with ${kStalled} stalled downloads, ${baseline} before`);
+    assert.ok(held >= baseline + 2 * kStalled,
+      `${held} files open with ${kStalled} stalled downloads, ${baseline} before`);
     for (const path of ['/index.html', '/index.js', '/index.wasm', '/index.data']) {
       const answer = await Request(stalling.port, path);
       assert.equal(answer.status, 200, path);
@@ -583,6 +584,7 @@ test('a request half-closed at once is answered; its name and its method are hel
     `${method} ${target} HTTP/1.1\r\n${hosts.map((host) => `Host: ${host}\r\n`).join('')}`;
   const kClose = 'Connection: close\r\n\r\n';
   const kNote = '/sub/note.txt';
+  const kElsewhere = 'corvane.example.com';
   // [case, bytes sent, whether the client half-closes at once, the statuses answered]
   const cases = [
     ['half-closed', `${Ask(kNote)}\r\n`, true, [200]],
@@ -590,17 +592,17 @@ test('a request half-closed at once is answered; its name and its method are hel
     ['absolute form, this server', Ask(`http://127.0.0.1:${port}${kNote}`) + kClose, false, [200]],
     ['absolute form, localhost', Ask(`HTTP://LocalHost:${port}${kNote}`) + kClose, false, [200]],
     ['absolute form, this server, Host another',
-      Ask(`http://127.0.0.1:${port}${kNote}`, { hosts: ['evil.example'] }) + kClose, false, [200]],
-    ['absolute form, another site', Ask(`http://evil.example${kNote}`) + kClose, false, [421]],
-    ['absolute form, another site at this port', Ask(`http://evil.example:${port}${kNote}`) + kClose, false, [421]],
+      Ask(`http://127.0.0.1:${port}${kNote}`, { hosts: [kElsewhere] }) + kClose, false, [200]],
+    ['absolute form, another site', Ask(`http://${kElsewhere}${kNote}`) + kClose, false, [421]],
+    ['absolute form, another site at this port', Ask(`http://${kElsewhere}:${port}${kNote}`) + kClose, false, [421]],
     ['absolute form, another scheme', Ask(`https://127.0.0.1:${port}${kNote}`) + kClose, false, [421]],
     ['absolute form, a user named', Ask(`http://me@127.0.0.1:${port}${kNote}`) + kClose, false, [421]],
-    ['two Hosts, this server first', Ask(kNote, { hosts: [HostOf(port), 'evil.example'] }) + kClose, false, [400]],
-    ['two Hosts, this server second', Ask(kNote, { hosts: ['evil.example', HostOf(port)] }) + kClose, false, [400]],
+    ['two Hosts, this server first', Ask(kNote, { hosts: [HostOf(port), kElsewhere] }) + kClose, false, [400]],
+    ['two Hosts, this server second', Ask(kNote, { hosts: [kElsewhere, HostOf(port)] }) + kClose, false, [400]],
     ['two Hosts, both this server', Ask(kNote, { hosts: [HostOf(port), HostOf(port)] }) + kClose, false, [400]],
     ['CONNECT to this server', `${Ask(HostOf(port), { method: 'CONNECT' })}\r\n`, false, [405]],
-    ['CONNECT elsewhere', `${Ask('evil.example:443', { method: 'CONNECT', hosts: ['evil.example:443'] })}\r\n`, false,
-      [405]],
+    ['CONNECT elsewhere', `${Ask(`${kElsewhere}:443`, { method: 'CONNECT', hosts: [`${kElsewhere}:443`] })}\r\n`,
+      false, [405]],
   ];
   for (const [name, text, halfClose, statuses] of cases) {
     const { answer } = await RawRequest(port, text, { halfClose });
@@ -610,6 +612,28 @@ test('a request half-closed at once is answered; its name and its method are hel
     const page = await Request(port, '/index.html');
     assert.equal(page.status, 200, `after ${name}`);
   }
+});
+
+test('every answer closes its file: whole, partial, without a body, refused', async () => {
+  const port = server.port;
+  const { etag } = (await Request(port, '/index.wasm')).headers;
+  const baseline = OpenFiles(server.child.pid);
+  // [path, request options, status]
+  const cases = [
+    ['/index.wasm', {}, 200], ['/index.wasm', { method: 'HEAD' }, 200],
+    ['/index.wasm', { headers: { 'If-None-Match': etag } }, 304],
+    ['/index.wasm', { headers: { Range: 'bytes=1-3' } }, 206],
+    ['/index.wasm', { headers: { Range: 'bytes=100-200' } }, 416], ['/sub', {}, 404], ['/outside.txt', {}, 404],
+  ];
+  for (let round = 0; round < 10; ++round) {
+    for (const [path, options, status] of cases) {
+      assert.equal((await Request(port, path, options)).status, status, path);
+    }
+  }
+  const open = await OpenFilesSettled(server.child.pid, baseline);
+  assert.ok(open <= baseline, `${open} files open after ${10 * cases.length} answers, ${baseline} before`);
+  // A file left to the garbage collector would be closed in the end, with a warning here.
+  assert.equal(server.errors(), '');
 });
 
 test('a stall bound it cannot use is said in one plain line, and the command fails', async () => {
