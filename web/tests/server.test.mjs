@@ -2,7 +2,7 @@
 // well-formed and not, cut short, half-closed, pipelined, for other hosts, through links, racing
 // a rebuild or a link swapped in, left unread, and started where it cannot listen.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import {
   existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, symlinkSync, unlinkSync, utimesSync,
   writeFileSync,
@@ -634,6 +634,22 @@ test('every answer closes its file: whole, partial, without a body, refused', as
   assert.ok(open <= baseline, `${open} files open after ${10 * cases.length} answers, ${baseline} before`);
   // A file left to the garbage collector would be closed in the end, with a warning here.
   assert.equal(server.errors(), '');
+});
+
+test('a named pipe in the folder is refused at once, and the server serves on', async () => {
+  const pipe = join(fixture.folder, 'pipe');
+  execFileSync('mkfifo', [pipe]);
+  try {
+    // More times than node has threads for opening files: none of them is held by the pipe.
+    for (let i = 0; i < 6; ++i) {
+      const { status } = await RawRequest(server.port,
+        `GET /pipe HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\nConnection: close\r\n\r\n`);
+      assert.equal(status, 404);
+    }
+    assert.equal((await Request(server.port, '/index.html')).status, 200);
+  } finally {
+    unlinkSync(pipe);
+  }
 });
 
 test('a stall bound it cannot use is said in one plain line, and the command fails', async () => {
