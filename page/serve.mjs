@@ -2,38 +2,61 @@
 // on 127.0.0.1. As a command: node page/serve.mjs [folder]; the port is CORVANE_WEB_PORT (8640
 // when unset, 0 for any free one), and it prints the address to open. As node page/serve.mjs
 // --check it serves nothing and only says, as serving would, what is wrong with the port.
-// What is served and how (methods, ranges, lengths, paths that leave the folder, files that
-// change underfoot) is the static-file library's; this file picks the folder, the address, the
+// CORVANE_WEB_STALL_SECONDS is the longest a connection on which nothing moves is kept (30 s
+// when unset); the tests set a few seconds, to see a stalled download let go without waiting out
+// the full bound.
+// What is served and how (which file a path names, paths that climb out, ranges, lengths,
+// validators, types) is the static-file library's; this file picks the folder, the address, the
 // port and the headers the page needs, and refuses what the library would let through: names
-// of other sites, and links that lead out of the folder.
-import { existsSync } from 'node:fs';
-import { realpath } from 'node:fs/promises';
+// of other sites, links that lead out of the folder, and connections that stall.
+import { constants, existsSync } from 'node:fs';
+import { open, readlink, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { join, normalize, sep } from 'node:path';
+import { join, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import finalhandler from 'finalhandler';
 import parseUrl from 'parseurl';
-import serveStatic from 'serve-static';
+import send from 'send';
 
 const kHost = '127.0.0.1';
 const kDefaultPort = 8640;
 const kHighestPort = 65535;
 const kPortVariable = 'CORVANE_WEB_PORT';
+const kStallVariable = 'CORVANE_WEB_STALL_SECONDS';
+// A browser here takes in a whole file in moments; a client that has taken nothing for this
+// long has stopped, and holds a connection and a file for nothing.
+const kDefaultStallSeconds = 30;
+const kLongestStallSeconds = 3600;
 const kIndexFile = 'index.html';  // what the library serves for a path that names a folder
+const kMethodsServed = 'GET, HEAD';
 
 // Every answer: no guessing of types, and no copy used without asking first. A reload asks
 // with the library's validators (size and time of change) and is answered 304 for each file
 // that has not changed; a rebuild changes them all.
+const kCommonHeaders = { 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-cache' };
+
 function SetCommonHeaders(response) {
-  response.setHeader('X-Content-Type-Options', 'nosniff');
-  response.setHeader('Cache-Control', 'no-cache');
+  for (const [name, value] of Object.entries(kCommonHeaders)) response.setHeader(name, value);
 }
 
 // The Host headers a browser on this machine sends for this server. A page of another site that
 // points its own name at 127.0.0.1 sends its name instead, and must read nothing from here.
 function HostsServed(port) {
   return new Set([`${kHost}:${port}`, `localhost:${port}`]);
+}
+
+// Why a request is not for this server, as a status, or null when it is. HTTP/1.1 takes the
+// name from the request line when the target carries one (the absolute form a proxy is sent),
+// and from the Host header only otherwise; a request with two Host headers names no one server.
+function MisdirectedStatus(request, hostsServed) {
+  const hostHeaders = request.rawHeaders.filter((field, index) => index % 2 === 0 && /^host$/i.test(field));
+  if (hostHeaders.length > 1) return 400;
+  const absolute = /^([a-z][a-z\d+.-]*):\/\/([^/?#]*)/i.exec(request.url);
+  // Another scheme is no name of this server's either.
+  if (absolute !== null && absolute[1].toLowerCase() !== 'http') return 421;
+  const name = absolute === null ? request.headers.host : absolute[2];
+  return hostsServed.has(name?.toLowerCase()) ? null : 421;
 }
 
 // A failure of the server's own (5xx) is told on its terminal: the page says only that the server
@@ -43,33 +66,6 @@ function TellFailure(error, request) {
   const status = error.status ?? error.statusCode ?? 500;
   if (status < 500) return;
   console.error(`Corvane's server could not answer ${request.method} ${request.url} (${status}): ${error.message}`);
-}
-
-// The file the library would open for `request`, found as the library finds it; null where the
-// library refuses the request itself.
-function FileAsked(folder, request) {
-  let decoded;
-  try {
-    const { pathname } = parseUrl(request);  // throws on a target that is no URL
-    if (typeof pathname !== 'string') return null;
-    decoded = decodeURIComponent(pathname);
-  } catch {
-    return null;
-  }
-  if (decoded.includes('\0')) return null;
-  const file = normalize(join(folder, decoded));
-  return decoded.endsWith('/') ? join(file, kIndexFile) : file;
-}
-
-// Whether `file` is a link, or lies under one, that leads out of the folder (known by its real
-// path, `realFolder`). A file that does not exist leads nowhere: the library answers 404.
-async function LeadsOut(realFolder, file) {
-  try {
-    const real = await realpath(file);
-    return real !== realFolder && !real.startsWith(realFolder + sep);
-  } catch {
-    return false;
-  }
 }
 
 // The file of a request sent pipelined behind others is opened once its answer can be sent: the
@@ -87,39 +83,116 @@ function SetFileHeaders(response, path) {
   if (path.endsWith('.data')) response.setHeader('Content-Type', 'application/octet-stream');
 }
 
-// Starts serving `folder`; port 0 takes any free port. Resolves to the server and its address.
-export async function ServePage(folder, port = 0) {
+// The library looks a file up by its name to check it, again to describe it and again to open
+// it, and a name can be swapped between any two of those: a plain file of the folder at the
+// check, a link out of it at the open. So the file is opened once, here, and the folder rule is
+// held on the open file itself: where the kernel says the descriptor lies (its link under
+// /proc/self/fd, which Linux keeps for every open file, and which no later swap of the name
+// changes). The library cannot be handed a descriptor, so on this request's sender its steps
+// that look up a name (sendFile, sendIndex) and open one (stream), as the version pinned in
+// package-lock.json has them, are replaced by this and by a stream of the descriptor; the
+// library then describes that descriptor (validators, ranges, HEAD, types) and sends it.
+async function SendOpened(sending, response, realFolder, path) {
+  if (response.destroyed) return;
+  let handle;
+  try {
+    // Not blocking: a named pipe would hold the open until something wrote to it.
+    handle = await open(path, constants.O_RDONLY | constants.O_NONBLOCK);
+  } catch (error) {
+    sending.onStatError(error);
+    return;
+  }
+  if (response.destroyed) {
+    handle.close();
+    return;
+  }
+  // With the answer, however it ends: a stream read to its end leaves the file open, and a read
+  // still under way finishes first.
+  response.once('close', () => handle.close());
+  let real;
+  let stat;
+  try {
+    [real, stat] = await Promise.all([readlink(`/proc/self/fd/${handle.fd}`), handle.stat()]);
+  } catch (error) {
+    sending.error(500, error);  // where the file lies cannot be known, so it is not sent
+    return;
+  }
+  if (!real.startsWith(realFolder + sep) || !stat.isFile()) {
+    sending.error(404);
+    return;
+  }
+  sending.stream = (_, { start, end }) => {
+    const stream = handle.createReadStream({ start, end, autoClose: false });
+    stream.on('error', (error) => sending.onStatError(error));
+    response.once('close', () => stream.destroy());
+    stream.pipe(response);
+  };
+  sending.send(path, stat);
+}
+
+// Starts serving `folder`; port 0 takes any free port. A connection on which nothing moves
+// (nothing read from it, nothing written to it) is dropped within `stallSeconds`: a download
+// whose client has stopped reading among them, its file closed with it. Resolves to the server
+// and its address.
+export async function ServePage(folder, port = 0, { stallSeconds = kDefaultStallSeconds } = {}) {
   const realFolder = await realpath(folder);
-  const serveFiles = serveStatic(folder, {
-    fallthrough: false,  // a method other than GET or HEAD gets 405, a missing file 404
-    dotfiles: 'deny',
-    redirect: false,
-    cacheControl: false,
-    setHeaders: SetFileHeaders,
-  });
+  // Node lets a connection's time run out once more when its last write has moved since it was
+  // queued, so a stalled download is dropped after one or two of these: within the bound.
+  const stallMs = stallSeconds * 500;
   let hostsServed = null;  // once the port is known
   const server = createServer((request, response) => {
     SetCommonHeaders(response);
     // Error answers carry their status line only, never a stack.
     const answerError = finalhandler(request, response, { env: 'production', onerror: TellFailure });
-    WhenAnswerable(response, async () => {
-      if (!hostsServed.has(request.headers.host?.toLowerCase())) {
-        answerError(Object.assign(new Error('another host'), { status: 421 }));
+    WhenAnswerable(response, () => {
+      const misdirected = MisdirectedStatus(request, hostsServed);
+      if (misdirected !== null) {
+        answerError(Object.assign(new Error('another host'), { status: misdirected }));
         return;
       }
-      const file = FileAsked(folder, request);
-      if (file !== null && await LeadsOut(realFolder, file)) {
-        answerError(Object.assign(new Error('outside the folder'), { status: 404 }));
+      if (request.method !== 'GET' && request.method !== 'HEAD') {
+        response.statusCode = 405;
+        response.setHeader('Allow', kMethodsServed);
+        response.setHeader('Content-Length', '0');
+        response.end();
         return;
       }
+      let pathname;
       try {
-        serveFiles(request, response, answerError);
-      } catch (error) {
-        // The library throws on a target it cannot read (an absolute URL without a path): that
-        // request is bad, and the server carries on with the next.
-        answerError(Object.assign(error, { status: 400 }));
+        ({ pathname } = parseUrl(request));
+      } catch {
+        pathname = null;
       }
+      if (typeof pathname !== 'string') {
+        answerError(Object.assign(new Error('no path'), { status: 400 }));
+        return;
+      }
+      const sending = send(request, pathname, {
+        root: folder,
+        index: [kIndexFile],
+        dotfiles: 'deny',
+        cacheControl: false,
+      });
+      sending.sendFile = (path) => SendOpened(sending, response, realFolder, path);
+      sending.sendIndex = (path) => SendOpened(sending, response, realFolder, join(path, kIndexFile));
+      sending.on('headers', SetFileHeaders);
+      sending.on('error', answerError);
+      sending.pipe(response);
     });
+  });
+  // A client that sends its request and at once closes its side of the connection (as a
+  // command-line client may) still reads the answer, which is given after that close.
+  server.httpAllowHalfOpen = true;
+  server.setTimeout(stallMs);
+  // CONNECT asks for a tunnel, and node hands its connection over bare: it is refused as every
+  // other method not served is, and let go once the client closes or stalls.
+  server.on('connect', (request, socket) => {
+    socket.on('error', () => {});
+    socket.setTimeout(stallMs, () => socket.destroy());
+    const headers = { Allow: kMethodsServed, 'Content-Length': '0', Connection: 'close', ...kCommonHeaders };
+    const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
+    socket.end(`HTTP/1.1 405 Method Not Allowed\r\n${lines.join('')}\r\n`);
+    socket.resume();
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -129,12 +202,14 @@ export async function ServePage(folder, port = 0) {
   return { server, address: `http://${kHost}:${server.address().port}/` };
 }
 
-// The port named by the environment, or null when it names none.
-function PortFromEnvironment(value) {
-  if (value === undefined || value === '') return kDefaultPort;
-  if (!/^\d{1,5}$/.test(value)) return null;
-  const port = Number(value);
-  return port <= kHighestPort ? port : null;
+// The whole number from `lowest` to `highest` that `variable` holds in the environment,
+// `fallback` when it is unset, or null when it holds none.
+function NumberFromEnvironment(variable, fallback, lowest, highest) {
+  const value = process.env[variable];
+  if (value === undefined || value === '') return fallback;
+  if (!/^\d+$/.test(value) || value.length > String(highest).length) return null;
+  const number = Number(value);
+  return number >= lowest && number <= highest ? number : null;
 }
 
 function Refusal(error, folder, port) {
@@ -158,9 +233,14 @@ async function TryPort(port) {
 }
 
 async function Main(args) {
-  const port = PortFromEnvironment(process.env[kPortVariable]);
+  const port = NumberFromEnvironment(kPortVariable, kDefaultPort, 0, kHighestPort);
   if (port === null) {
     return `${kPortVariable} is '${process.env[kPortVariable]}': give a port number from 0 to ${kHighestPort}.`;
+  }
+  const stallSeconds = NumberFromEnvironment(kStallVariable, kDefaultStallSeconds, 1, kLongestStallSeconds);
+  if (stallSeconds === null) {
+    const value = process.env[kStallVariable];
+    return `${kStallVariable} is '${value}': give a whole number of seconds from 1 to ${kLongestStallSeconds}.`;
   }
   if (args[0] === '--check') {
     try {
@@ -173,7 +253,7 @@ async function Main(args) {
   const folder = args[0] ?? join(fileURLToPath(new URL('..', import.meta.url)), 'build', 'web', 'page');
   if (!existsSync(join(folder, 'index.html'))) return `No page in ${folder}: build it first (./run web).`;
   try {
-    const { address } = await ServePage(folder, port);
+    const { address } = await ServePage(folder, port, { stallSeconds });
     console.log(`Corvane is served at ${address} (Ctrl-C stops it)`);
     return null;
   } catch (error) {

@@ -1,8 +1,8 @@
 // The page's server as a command (node page/serve.mjs), sent real HTTP requests on 127.0.0.1:
-// well-formed and not, cut short, pipelined, for other hosts, through links, racing a rebuild,
-// and started where it cannot listen.
+// well-formed and not, cut short, half-closed, pipelined, for other hosts, through links, racing
+// a rebuild or a link swapped in, left unread, and started where it cannot listen.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import {
   existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, symlinkSync, unlinkSync, utimesSync,
   writeFileSync,
@@ -14,12 +14,14 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
+import { Worker } from 'node:worker_threads';
 
 const kServe = fileURLToPath(new URL('../../page/serve.mjs', import.meta.url));
 const kSourceDir = fileURLToPath(new URL('../..', import.meta.url));
 const kPatienceMs = 15000;
 const kBigFileBytes = 24 << 20;  // far more than the socket buffers take in at once
 const kSecret = 'a file beside the served folder';
+const kStallVariable = 'CORVANE_WEB_STALL_SECONDS';
 
 // A page folder of real files, with a file beside it that must never be served, and links: two
 // that lead out of the folder, one that leads out and back in.
@@ -39,18 +41,19 @@ function MakeFixture() {
   return { parent, folder };
 }
 
-// The command as a child process; with `fileLimit`, under that limit of open files (ulimit -n).
-function SpawnServer(folder, port, fileLimit = null) {
+// The command as a child process; with `fileLimit`, under that limit of open files (ulimit -n);
+// `environment` adds to its environment.
+function SpawnServer(folder, port, fileLimit = null, environment = {}) {
   const command = fileLimit === null ? [process.execPath, kServe, folder]
     : ['bash', '-c', `ulimit -n ${fileLimit} && exec "$0" "$@"`, process.execPath, kServe, folder];
   return spawn(command[0], command.slice(1), {
-    env: { ...process.env, CORVANE_WEB_PORT: port }, stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, CORVANE_WEB_PORT: port, ...environment }, stdio: ['ignore', 'pipe', 'pipe'],
   });
 }
 
 // Starts the command; resolves once it prints its address, or rejects with what it wrote.
-function StartServer(folder, { port = '0', fileLimit = null } = {}) {
-  const child = SpawnServer(folder, port, fileLimit);
+function StartServer(folder, { port = '0', fileLimit = null, environment = {} } = {}) {
+  const child = SpawnServer(folder, port, fileLimit, environment);
   return new Promise((resolve, reject) => {
     let out = '';
     let errors = '';
@@ -93,11 +96,12 @@ function RunToEnd(child) {
 const HostOf = (port) => `127.0.0.1:${port}`;
 
 // Sends bytes as they are and reads until the server closes; resolves to the status and the
-// whole answer, or status null when the connection ended without one.
-function RawRequest(port, text) {
+// whole answer, or status null when the connection ended without one. With `halfClose`, the
+// client closes its side as soon as the bytes are sent.
+function RawRequest(port, text, { halfClose = false } = {}) {
   return new Promise((resolve) => {
-    // Not half-closed: a server may drop a connection whose client has stopped sending.
-    const socket = connect(port, '127.0.0.1', () => socket.write(text));
+    // Otherwise not half-closed: a server may drop a connection whose client has stopped sending.
+    const socket = connect(port, '127.0.0.1', () => (halfClose ? socket.end(text) : socket.write(text)));
     socket.setTimeout(kPatienceMs, () => socket.destroy());
     const chunks = [];
     socket.on('data', (chunk) => chunks.push(chunk));
@@ -139,6 +143,58 @@ function DropDownload(port, times = 1) {
     // A server out of file handles accepts and closes at once: no data, no error, only the close.
     socket.on('close', resolve);
     socket.on('error', resolve);
+  });
+}
+
+// Asks for the big file twice on one connection, the requests sent back to back, and stops
+// reading at the first bytes without hanging up. Resolves to the connection once those bytes
+// have come, so the server has the file open.
+function StallDownload(port) {
+  return new Promise((resolve, reject) => {
+    const socket = connect(port, '127.0.0.1', () => {
+      socket.write(`GET /index.data HTTP/1.1\r\nHost: ${HostOf(port)}\r\n\r\n`.repeat(2));
+    });
+    socket.once('data', () => {
+      socket.pause();
+      resolve(socket);
+    });
+    socket.on('error', () => {});
+    socket.once('close', () => reject(new Error('closed before its first bytes')));
+  });
+}
+
+// Asks for the big file and reads it in bursts: after each `burstBytes` it stops reading for
+// `pauseMs`, `pauses` times over, then reads to the end. Resolves to the answer's status, its
+// Content-Length, the body's length and how many pauses it made.
+function SlowDownload(port, { burstBytes, pauseMs, pauses }) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1', () => {
+      socket.write(`GET /index.data HTTP/1.1\r\nHost: ${HostOf(port)}\r\nConnection: close\r\n\r\n`);
+    });
+    const chunks = [];
+    let received = 0;
+    let paused = 0;
+    socket.on('data', (chunk) => {
+      chunks.push(chunk);
+      received += chunk.length;
+      if (paused < pauses && received >= (paused + 1) * burstBytes) {
+        ++paused;
+        socket.pause();
+        setTimeout(() => socket.resume(), pauseMs);
+      }
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      const answer = Buffer.concat(chunks);
+      const headEnd = answer.indexOf('\r\n\r\n');
+      const head = answer.subarray(0, headEnd).toString('latin1');
+      resolve({
+        status: Number(/^HTTP\/1\.1 (\d{3}) /.exec(head)?.[1]),
+        length: Number(/^content-length: *(\d+)/im.exec(head)?.[1]),
+        bodyLength: headEnd < 0 ? 0 : answer.length - headEnd - 4,
+        paused,
+      });
+    });
   });
 }
 
@@ -445,5 +501,164 @@ test('./run web says what is wrong with the port before it builds the page', asy
     }
   } finally {
     taken.close();
+  }
+});
+
+test('a name swapped between a file of the folder and a link out of it never serves the file outside', async () => {
+  const kAnswers = 3000;
+  const kInFlight = 4;
+  const kInside = 'a file of the folder\n';
+  const kOutside = 'a file outside, which a swapped link names\n';
+  const outside = join(fixture.parent, 'swapped-in.txt');
+  const names = ['victim.txt', '.victim-plain', '.victim-link'].map((name) => join(fixture.folder, name));
+  writeFileSync(outside, kOutside);
+  writeFileSync(names[0], kInside);
+  // The name is renamed over, each swap atomic, as fast as a thread of its own can: a plain file
+  // of the folder, then a link that leads out, and again.
+  const swapper = new Worker(`
+    const { renameSync, symlinkSync, writeFileSync } = require('node:fs');
+    const { workerData: { names: [victim, plain, link], outside, inside } } = require('node:worker_threads');
+    for (;;) {
+      writeFileSync(plain, inside);
+      renameSync(plain, victim);
+      symlinkSync(outside, link);
+      renameSync(link, victim);
+    }`, { eval: true, workerData: { names, outside, inside: kInside } });
+  try {
+    const answers = [];
+    await Promise.all(Array.from({ length: kInFlight }, async () => {
+      while (answers.length < kAnswers) answers.push(await Request(server.port, '/victim.txt'));
+    }));
+    const counts = { 200: 0, 404: 0 };
+    for (const answer of answers) {
+      assert.ok(!answer.cut && answer.status in counts, `answered ${answer.cut ? 'nothing' : answer.status}`);
+      ++counts[answer.status];
+      if (answer.status === 200) assert.equal(answer.body.toString(), kInside);
+      assert.ok(!answer.body.toString().includes(kOutside.slice(0, 10)), 'the file outside was served');
+    }
+    // Both sides of the swap were met, or the race proves nothing.
+    assert.ok(counts[200] > 0 && counts[404] > 0, JSON.stringify(counts));
+  } finally {
+    await swapper.terminate();
+    for (const name of [...names, outside]) rmSync(name, { force: true });
+  }
+});
+
+test('clients that stop reading are let go within the bound, their files closed, while others load', async () => {
+  // A short bound, so that the test need not wait out the full one.
+  const kStallSeconds = 4;
+  const kStalled = 50;
+  const stalling = await StartServer(fixture.folder, { environment: { [kStallVariable]: String(kStallSeconds) } });
+  const sockets = [];
+  try {
+    const pid = stalling.child.pid;
+    assert.equal((await Request(stalling.port, '/index.html')).status, 200);
+    const baseline = OpenFiles(pid);
+    // Slow but moving: each pause is well within the bound, all of them together longer.
+    const slow = SlowDownload(stalling.port, { burstBytes: 1 << 20, pauseMs: kStallSeconds * 250, pauses: 5 });
+    sockets.push(...await Promise.all(Array.from({ length: kStalled }, () => StallDownload(stalling.port))));
+    const held = OpenFiles(pid);
+    assert.ok(held >= baseline + 2 * kStalled,
+      `${held} files open with ${kStalled} stalled downloads, ${baseline} before`);
+    for (const path of ['/index.html', '/index.js', '/index.wasm', '/index.data']) {
+      const answer = await Request(stalling.port, path);
+      assert.equal(answer.status, 200, path);
+      assert.equal(answer.body.length, statSync(join(fixture.folder, path)).size, path);
+    }
+    const open = await OpenFilesSettled(pid, baseline);
+    assert.ok(open <= baseline, `${open} files open after ${kStalled} stalled downloads, ${baseline} before`);
+    const { status, length, bodyLength, paused } = await slow;
+    assert.equal(paused, 5);
+    assert.equal(status, 200);
+    assert.equal(length, kBigFileBytes);
+    assert.equal(bodyLength, kBigFileBytes, 'the slow download was cut');
+  } finally {
+    for (const socket of sockets) socket.destroy();
+    await StopServer(stalling);
+  }
+});
+
+test('a request half-closed at once is answered; its name and its method are held to what is served', async () => {
+  const port = server.port;
+  const Ask = (target, { method = 'GET', hosts = [HostOf(port)] } = {}) =>
+    `${method} ${target} HTTP/1.1\r\n${hosts.map((host) => `Host: ${host}\r\n`).join('')}`;
+  const kClose = 'Connection: close\r\n\r\n';
+  const kNote = '/sub/note.txt';
+  const kElsewhere = 'corvane.example.com';
+  // [case, bytes sent, whether the client half-closes at once, the statuses answered]
+  const cases = [
+    ['half-closed', `${Ask(kNote)}\r\n`, true, [200]],
+    ['two pipelined, half-closed', `${Ask(kNote)}\r\n${Ask('/nothing-here')}\r\n`, true, [200, 404]],
+    ['absolute form, this server', Ask(`http://127.0.0.1:${port}${kNote}`) + kClose, false, [200]],
+    ['absolute form, localhost', Ask(`HTTP://LocalHost:${port}${kNote}`) + kClose, false, [200]],
+    ['absolute form, this server, Host another',
+      Ask(`http://127.0.0.1:${port}${kNote}`, { hosts: [kElsewhere] }) + kClose, false, [200]],
+    ['absolute form, another site', Ask(`http://${kElsewhere}${kNote}`) + kClose, false, [421]],
+    ['absolute form, another site at this port', Ask(`http://${kElsewhere}:${port}${kNote}`) + kClose, false, [421]],
+    ['absolute form, another scheme', Ask(`https://127.0.0.1:${port}${kNote}`) + kClose, false, [421]],
+    ['absolute form, a user named', Ask(`http://me@127.0.0.1:${port}${kNote}`) + kClose, false, [421]],
+    ['two Hosts, this server first', Ask(kNote, { hosts: [HostOf(port), kElsewhere] }) + kClose, false, [400]],
+    ['two Hosts, this server second', Ask(kNote, { hosts: [kElsewhere, HostOf(port)] }) + kClose, false, [400]],
+    ['two Hosts, both this server', Ask(kNote, { hosts: [HostOf(port), HostOf(port)] }) + kClose, false, [400]],
+    ['CONNECT to this server', `${Ask(HostOf(port), { method: 'CONNECT' })}\r\n`, false, [405]],
+    ['CONNECT elsewhere', `${Ask(`${kElsewhere}:443`, { method: 'CONNECT', hosts: [`${kElsewhere}:443`] })}\r\n`,
+      false, [405]],
+  ];
+  for (const [name, text, halfClose, statuses] of cases) {
+    const { answer } = await RawRequest(port, text, { halfClose });
+    assert.deepEqual([...answer.matchAll(/^HTTP\/1\.1 (\d{3}) /gm)].map((m) => Number(m[1])), statuses, name);
+    assert.equal(answer.split('inside\n').length - 1, statuses.filter((status) => status === 200).length, name);
+    if (statuses.includes(405)) assert.match(answer, /^Allow: GET, HEAD\r$/im, name);
+    const page = await Request(port, '/index.html');
+    assert.equal(page.status, 200, `after ${name}`);
+  }
+});
+
+test('every answer closes its file: whole, partial, without a body, refused', async () => {
+  const port = server.port;
+  const { etag } = (await Request(port, '/index.wasm')).headers;
+  const baseline = OpenFiles(server.child.pid);
+  // [path, request options, status]
+  const cases = [
+    ['/index.wasm', {}, 200], ['/index.wasm', { method: 'HEAD' }, 200],
+    ['/index.wasm', { headers: { 'If-None-Match': etag } }, 304],
+    ['/index.wasm', { headers: { Range: 'bytes=1-3' } }, 206],
+    ['/index.wasm', { headers: { Range: 'bytes=100-200' } }, 416], ['/sub', {}, 404], ['/outside.txt', {}, 404],
+  ];
+  for (let round = 0; round < 10; ++round) {
+    for (const [path, options, status] of cases) {
+      assert.equal((await Request(port, path, options)).status, status, path);
+    }
+  }
+  const open = await OpenFilesSettled(server.child.pid, baseline);
+  assert.ok(open <= baseline, `${open} files open after ${10 * cases.length} answers, ${baseline} before`);
+  // A file left to the garbage collector would be closed in the end, with a warning here.
+  assert.equal(server.errors(), '');
+});
+
+test('a named pipe in the folder is refused at once, and the server serves on', async () => {
+  const pipe = join(fixture.folder, 'pipe');
+  execFileSync('mkfifo', [pipe]);
+  try {
+    // More times than node has threads for opening files: none of them is held by the pipe.
+    for (let i = 0; i < 6; ++i) {
+      const { status } = await RawRequest(server.port,
+        `GET /pipe HTTP/1.1\r\nHost: ${HostOf(server.port)}\r\nConnection: close\r\n\r\n`);
+      assert.equal(status, 404);
+    }
+    assert.equal((await Request(server.port, '/index.html')).status, 200);
+  } finally {
+    unlinkSync(pipe);
+  }
+});
+
+test('a stall bound it cannot use is said in one plain line, and the command fails', async () => {
+  for (const seconds of ['abc', '0', '-1', '1.5', '3601', ' 30']) {
+    const run = await RunToEnd(SpawnServer(fixture.folder, '0', null, { [kStallVariable]: seconds }));
+    assert.ok(run.code !== 0 && run.code !== null, `'${seconds}': status ${run.code}, signal ${run.signal}`);
+    assert.equal(run.out, '', `'${seconds}'`);
+    const lines = run.errors.trimEnd().split('\n');
+    assert.equal(lines.length, 1, `'${seconds}': ${run.errors}`);
+    assert.match(lines[0], new RegExp(`^${kStallVariable} is '${seconds}'`));
   }
 });
