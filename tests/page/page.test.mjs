@@ -69,19 +69,21 @@ const Settled = (capture, ignore) => SettledPicture(capture,
 const SettledDesktop = (desktop, ignore) => Settled(() => CaptureDesktop(desktop), ignore);
 const SettledPage = (page, ignore) => Settled(() => CapturePage(page), ignore);
 
-// How far either side of a rectangle's side its band reaches, in pixels: past where the two
-// rasterisers may place an edge.
-const kSideReach = 6;
+// How far either side of the pixels clicked a side's band reaches: the camera's perspective draws
+// a side up to 8 pixels nearer the middle than the pixel clicked, as far from it as these
+// rectangles go, and the two rasterisers may place an edge a pixel apart.
+const kSideReach = 12;
 
 // The bands about the four sides of the rectangle with corners (x1, y1) and (x2, y2), each as the
-// pixels to leave out of a comparison about that side alone.
+// pixels to leave out of a comparison about that side alone. The corners, where two sides meet,
+// are left out of all four, so that a side missing shows in its own band alone.
 function OutsideSides({ x1, y1, x2, y2 }) {
   const [left, right, top, bottom] = [Math.min(x1, x2), Math.max(x1, x2), Math.min(y1, y2), Math.max(y1, y2)];
-  const Band = (x0, xn, y0, yn) => (x, y) => x < x0 - kSideReach || x > xn + kSideReach || y < y0 - kSideReach ||
-    y > yn + kSideReach;
+  const r = kSideReach;
+  const Band = (xFrom, xTo, yFrom, yTo) => (x, y) => x < xFrom || x > xTo || y < yFrom || y > yTo;
   return {
-    top: Band(left, right, top, top), bottom: Band(left, right, bottom, bottom),
-    left: Band(left, left, top, bottom), right: Band(right, right, top, bottom),
+    top: Band(left + r, right - r, top - r, top + r), bottom: Band(left + r, right - r, bottom - r, bottom + r),
+    left: Band(left - r, left + r, top + r, bottom - r), right: Band(right - r, right + r, top + r, bottom - r),
   };
 }
 
@@ -171,10 +173,11 @@ for (const { name, open, readBackRemark } of kBrowsers) {
         ['click', box.x1, box.y1], ['move', 200, 160], ['move', box.x2, box.y2],
       ], kGoalMarker);
       AssertLikeDesktop('selection box scene', shown, desktopShown, kGoalMarker);
-      // The outline is thin: compare about the box alone, where a misplaced corner weighs enough.
+      // The outline is thin: compare about each of its sides alone, then about the box, where a
+      // missing side or a misplaced corner weighs enough.
+      AssertSidesAlike(`${name}: the selection box, page against desktop`, shown, desktopShown, box);
       const outsideBox = (x, y) => x < 90 || x > 290 || y < 70 || y > 250;
       AssertLikeDesktop('about the selection box', shown, desktopShown, outsideBox);
-      AssertSidesAlike(`${name}: the selection box, page against desktop`, shown, desktopShown, box);
     });
 
     // Rows of agents closer than a highlight is wide: each agent's highlight lies over the sprites
