@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 const kSourceDir = fileURLToPath(new URL('../..', import.meta.url));
 const kGoogleTestDir = '/usr/src/googletest';
-const kPatienceMs = 300000;
+const kBuildPatienceMs = 300000;
 
 // Configures the web preset into a folder of its own with GoogleTest's sources out of sight.
 function ConfigureWithoutGoogleTest(testsFlag) {
@@ -22,7 +22,7 @@ function ConfigureWithoutGoogleTest(testsFlag) {
     const script = `mkdir -p '${empty}' && mount --bind '${empty}' '${kGoogleTestDir}' && ` +
       `cmake --preset web -B '${build}' -DCORVANE_BUILD_TESTS=${testsFlag}`;
     const run = spawnSync('unshare', ['--mount', 'bash', '-c', script],
-      { cwd: kSourceDir, encoding: 'utf8', timeout: kPatienceMs });
+      { cwd: kSourceDir, encoding: 'utf8', timeout: kBuildPatienceMs });
     return { status: run.status, output: `${run.stdout}${run.stderr}` };
   } finally {
     rmSync(scratch, { recursive: true, force: true });
@@ -54,7 +54,7 @@ test('an image edited after the page is built is packed when it is built again',
   const build = join(scratch, 'build');
   const Run = (args) => {
     // The compiler's node scripts find their packages as the web build preset has them find them.
-    const run = spawnSync('cmake', args, { cwd: sources, encoding: 'utf8', timeout: kPatienceMs,
+    const run = spawnSync('cmake', args, { cwd: sources, encoding: 'utf8', timeout: kBuildPatienceMs,
       env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
     assert.equal(run.status, 0, `cmake ${args.join(' ')}: ${run.stdout}${run.stderr}`);
   };

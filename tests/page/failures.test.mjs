@@ -10,19 +10,18 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../../page/serve.mjs';
+import { F3Answers, kSettleMs, kStatus } from '../../tools/page/harness/facts.mjs';
 import { kAgenteButton, kObstaculoButton, kRunButton } from '../../tools/page/harness/layout.mjs';
 import {
-  CapturePage, Click, CloseBrowser, Key, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
-  WaitForPicture,
+  AskF3, CapturePage, Click, CloseBrowser, OpenBrowser, OpenPage, Remedy, SettledPicture, Status,
+  WaitForPicture, WaitForState, WaitForStatus, WaitInPage,
 } from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-import { kFarApart, Likeness } from './likeness.mjs';
+import { AssertPictures, FarApartMoreThan, kFarApart, Likeness, NoneFarApart } from './likeness.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
-const kSettleMs = 300;  // ms for the page to take a key it was sent
-const kPatienceMs = 20000;
-const kProgramMissing = 'Corvane could not load its program.';
-const kImagesMissing = 'Corvane could not load its images.';
+const kProgramMissing = kStatus.noProgram;
+const kImagesMissing = kStatus.noImages;
 
 // A few bytes flipped at places spread over the file, the same places every run.
 function Damage(path) {
@@ -94,19 +93,19 @@ test('a page file that cannot be used is said plainly: what happened to it and w
     ['index.data', ConnectionDrops, kImagesMissing, /^index\.data did not arrive: the connection to the server failed/, kServerDown],
   ];
   for (const [name, spoil, said, happened, toDo] of cases) {
-    const what = `${name}, ${spoil.name}`;
-    const { served } = await ServeSpoiled(name, spoil);
-    try {
-      const page = await OpenPageFor(t, { browser: browser.browser, served });
-      assert.equal(await Status(page), said, what);
-      assert.match(await Remedy(page), happened, what);
-      assert.match(await Remedy(page), toDo, what);
-      assert.doesNotMatch(await Remedy(page), /browser/, what);
-      assert.deepEqual(page.errors, [], what);
-      await page.page.close();
-    } finally {
-      served.server.close();
-    }
+    await t.test(`${name}, ${spoil.name}`, async (t) => {
+      const { served } = await ServeSpoiled(name, spoil);
+      try {
+        const page = await OpenPageFor(t, { browser: browser.browser, served });
+        assert.equal(await Status(page), said);
+        assert.match(await Remedy(page), happened);
+        assert.match(await Remedy(page), toDo);
+        assert.doesNotMatch(await Remedy(page), /browser/);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        served.server.close();
+      }
+    });
   }
 });
 
@@ -118,7 +117,7 @@ test('a truncated index.js is told as soon as it arrives, and Reload starts Corv
     assert.match(await Remedy(page), /^index\.js differs from the build/);
     cpSync(join(kPageDir, 'index.js'), join(folder, 'index.js'));
     await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
-    await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+    await WaitForStatus(page, kStatus.running);
     assert.deepEqual(page.errors, []);
   } finally {
     served.server.close();
@@ -131,7 +130,20 @@ function LoseContext() {
   window.contextLoser.loseContext();
 }
 
-const ReportedRates = (page) => page.console.filter((line) => /^FPS: \d+$/.test(line)).length;
+// Counts, from now on, the textures the page makes and the frames it draws (each begins by
+// clearing the canvas).
+function CountRemaking() {
+  window.made = { textures: 0, frames: 0 };
+  const { clear, createTexture } = WebGLRenderingContext.prototype;
+  WebGLRenderingContext.prototype.createTexture = function () {
+    ++window.made.textures;
+    return createTexture.call(this);
+  };
+  WebGLRenderingContext.prototype.clear = function (mask) {
+    ++window.made.frames;
+    return clear.call(this, mask);
+  };
+}
 
 test('a lost drawing context pauses Corvane and says so; given back, the same scene is drawn and runs on', async (t) => {
   const page = await OpenPageFor(t, browser);
@@ -144,28 +156,36 @@ test('a lost drawing context pauses Corvane and says so; given back, the same sc
   const before = await SettledPicture(() => CapturePage(page));
 
   await page.page.evaluate(LoseContext);
-  await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
-  assert.match(await Status(page), /Corvane is paused: the browser has taken its drawing surface \(WebGL\) away/);
+  await WaitForState(page, 'lost');
+  assert.match(await Status(page), kStatus.paused);
   assert.match(await Remedy(page), /carries on when the browser gives it back/);
   // No broken picture is shown meanwhile: the canvas is out of sight.
   assert.equal(await page.page.$eval('#canvas', (e) => getComputedStyle(e).visibility), 'hidden');
 
+  await page.page.evaluate(CountRemaking);
   await page.page.evaluate(() => window.contextLoser.restoreContext());
-  await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+  await WaitForStatus(page, kStatus.running);
+  // The two halves of carrying on, each named when it fails: what the page draws with is made
+  // again, and its frames are drawn again.
+  await WaitInPage(page, 'the page made none of its textures again once the browser gave its context back: ' +
+    'its drawer was not made anew', () => window.made.textures > 0);
+  await WaitInPage(page, 'the page drew no frame once the browser gave its context back: its frame loop stayed paused',
+    () => window.made.frames > 0);
   const after = await SettledPicture(() => CapturePage(page));
-  const likeness = Likeness(after, before, kFarApart);
-  assert.equal(likeness.farShare, 0, JSON.stringify(likeness));
+  AssertPictures('the scene once the context came back, against the scene before it was lost', after, before,
+    { holds: NoneFarApart, names: ['after', 'before'] });
 
   // Still running: the run button starts the crowd and spins the goal, frames a moment apart
   // differ, and F3 answers again.
   await Click(page, kRunButton.x, kRunButton.y);
   const running = await WaitForPicture(() => CapturePage(page), (p) => Likeness(p, after, kFarApart).farShare > 0.2);
+  AssertPictures('run mode against the scene once the context came back', running, after,
+    { holds: FarApartMoreThan(0.2), names: ['running', 'after'] });
   await WaitForPicture(() => CapturePage(page), (p) => !p.rgb.equals(running.rgb));
-  const rates = ReportedRates(page);
-  await Key(page, 'F3');
-  for (const deadline = Date.now() + kPatienceMs; ReportedRates(page) === rates && Date.now() < deadline;) await sleep(50);
-  assert.equal(ReportedRates(page), rates + 1);
-  assert.equal(await Status(page), 'Corvane is running.');
+  const answers = F3Answers(page.console);
+  await AskF3(page);
+  assert.equal(F3Answers(page.console), answers + 1);
+  assert.equal(await Status(page), kStatus.running);
   assert.deepEqual(page.errors, []);
 });
 
@@ -173,15 +193,14 @@ test('a canvas that had the keys when its context was lost has them again when i
   const page = await OpenPageFor(t, browser);
   assert.ok(await page.page.evaluate(() => document.activeElement === document.getElementById('canvas')));
   await page.page.evaluate(LoseContext);
-  await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
+  await WaitForState(page, 'lost');
   await page.page.evaluate(() => window.contextLoser.restoreContext());
-  await page.page.waitForFunction(() => document.getElementById('status').textContent === 'Corvane is running.');
+  await WaitForStatus(page, kStatus.running);
   assert.ok(await page.page.evaluate(() => document.activeElement === document.getElementById('canvas')));
   // No click first: F3 reaches Corvane as it did before the loss.
-  const rates = ReportedRates(page);
-  await Key(page, 'F3');
-  for (const deadline = Date.now() + kPatienceMs; ReportedRates(page) === rates && Date.now() < deadline;) await sleep(50);
-  assert.equal(ReportedRates(page), rates + 1);
+  const answers = F3Answers(page.console);
+  await AskF3(page);
+  assert.equal(F3Answers(page.console), answers + 1);
   assert.deepEqual(page.errors, []);
 });
 
@@ -190,7 +209,7 @@ test('a browser that gives no WebGL is told in one line what to try, and the pag
   try {
     const page = await OpenPage(noWebGL);
     const said = await Status(page);
-    assert.match(said, /^This browser gives Corvane no WebGL.*another browser.*hardware acceleration/);
+    assert.match(said, new RegExp(`${kStatus.noWebGL.source}.*another browser.*hardware acceleration`));
     assert.equal(await Remedy(page), null);
     // In view, where the person looking at the page reads.
     assert.ok(await page.page.$eval('#status', (e) => e.getBoundingClientRect().bottom <= window.innerHeight));

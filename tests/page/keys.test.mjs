@@ -4,13 +4,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { F3Answers, kSettleMs, kStatus } from '../../tools/page/harness/facts.mjs';
 import {
-  CapturePage, Click, Key, Move, SettledPicture, Status, WaitForPicture,
+  AskF3, CapturePage, Click, F3Answer, Key, Move, SettledPicture, Status, WaitForPicture, WaitForStatus,
 } from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
-
-const kSettleMs = 300;  // ms for the page to take a key it was sent
-const kPatienceMs = 20000;
 // Shorter than the page, so that the keys that scroll have somewhere to go: the text lies
 // beneath the scene in a window taller than wide.
 const kShortViewport = { width: 600, height: 700 };
@@ -30,7 +28,7 @@ async function PressWatched(page, key) {
   return page.page.evaluate(() => window.keysSeen);
 }
 
-const F3Lines = (page) => page.console.filter((line) => line.startsWith('FPS: ')).length;
+const F3Lines = (page) => F3Answers(page.console);
 
 const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
 
@@ -47,20 +45,21 @@ test('with the canvas focused, Corvane takes Escape, space and F3 and leaves eve
     assert.equal(seen[0].cancelled, false, key);
   }
   await page.page.focus('#canvas');
+  const printed = page.console.length;
   for (const key of ['F3', 'Space']) {
     const seen = await PressWatched(page, key);
     assert.equal(seen[0].cancelled, true, key);
   }
-  // The page's console reaches the test in its own time: wait for the line, not for a time.
-  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
-  for (const deadline = Date.now() + kPatienceMs; F3Lines(page) === 0 && Date.now() < deadline;) await sleep(50);
+  // The page's console reaches the test in its own time: wait for the lines, not for a time.
+  const answer = await F3Answer(page, printed);
+  assert.ok(answer.pixels !== undefined && answer.world !== undefined && answer.fps !== undefined,
+    `F3's lines do not read as F3 prints them: ${answer.lines.join(' / ')}`);
   assert.equal(F3Lines(page), 1);
-  assert.equal(await Status(page), 'Corvane is running.');
+  assert.equal(await Status(page), kStatus.running);
   const escape = await PressWatched(page, 'Escape');
   assert.equal(escape[0].cancelled, true);
   // The runtime ends once the key's event is handled, so the page hears of it a moment later.
-  await page.page.waitForFunction(
-    () => document.getElementById('status').textContent === 'Corvane has ended.', { timeout: kPatienceMs });
+  await WaitForStatus(page, kStatus.ended);
   assert.deepEqual(page.errors, []);
 });
 
@@ -76,7 +75,7 @@ test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes
   await Key(page, 'Space');
   await sleep(kSettleMs);
   assert.equal(F3Lines(page), 0);
-  assert.equal(await Status(page), 'Corvane is running.');
+  assert.equal(await Status(page), kStatus.running);
   await page.page.waitForFunction(() => window.scrollY > 0);
 
   // A press on the canvas gives it the focus back; its keys work again, and scrolling keys
@@ -84,8 +83,7 @@ test('Tab leaves the canvas, the keyboard scrolls the page, and the canvas takes
   await page.page.evaluate(() => window.scrollTo(0, 0));
   await page.page.mouse.click(100, 100);
   assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
-  await Key(page, 'F3');
-  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
+  await AskF3(page);
   await Key(page, 'PageDown');
   await page.page.waitForFunction(() => window.scrollY > 0);
   assert.deepEqual(page.errors, []);
@@ -101,10 +99,9 @@ test('the page\'s own controls clear the scene and report the pointer as space a
   assert.ok(cleared.rgb.equals(empty.rgb));
 
   await Move(page, 160, 480);
-  await page.page.evaluate(() => Module._CorvaneReportPointer());
-  for (const deadline = Date.now() + kPatienceMs; F3Lines(page) === 0 && Date.now() < deadline;) await sleep(50);
-  assert.deepEqual(page.console.filter((line) => /^(PIXELS|RELATIVO):/.test(line)),
-    ['PIXELS: x 160,y 480', 'RELATIVO: x -1.000000,y -1.000000']);
+  const { lines } = await AskF3(page, () => page.page.evaluate(() => Module._CorvaneReportPointer()));
+  assert.deepEqual(lines.slice(0, 2), ['PIXELS: x 160,y 480', 'RELATIVO: x -1.000000,y -1.000000']);
+  assert.deepEqual(page.console.filter((line) => /^(PIXELS|RELATIVO):/.test(line)), lines.slice(0, 2));
   assert.equal(F3Lines(page), 1);
   assert.deepEqual(page.errors, []);
 });

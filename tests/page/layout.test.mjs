@@ -6,7 +6,11 @@ import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { CanvasOnPage, Click, Key } from '../../tools/page/harness/page.mjs';
+import { kStatus } from '../../tools/page/harness/facts.mjs';
+import { kCanvasSize } from '../../tools/page/harness/layout.mjs';
+import {
+  CanvasOnPage, Click, Key, WaitForState, WaitForStatus,
+} from '../../tools/page/harness/page.mjs';
 import { DecodePicture, PixelAt } from '../../tools/page/harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 import { kFarApart } from './likeness.mjs';
@@ -32,13 +36,10 @@ async function InView(page, selector) {
     box.bottom <= window.height;
 }
 
-const StatusIs = (page, text) => page.page.waitForFunction(
-  (expected) => document.getElementById('status').textContent === expected, {}, text);
-
 test('on a wide window the scene is in the middle of it', async (t) => {
   const page = await OpenPageFor(t, browser, null, kWide);
   const canvas = await Box(page, '#canvas');
-  assert.equal(canvas.width, 640);
+  assert.equal(canvas.width, kCanvasSize);
   assert.ok(Math.abs(canvas.x + canvas.width / 2 - kWide.width / 2) <= kCentred, JSON.stringify(canvas));
   assert.ok(Math.abs(canvas.y + canvas.height / 2 - kWide.height / 2) <= kCentred, JSON.stringify(canvas));
   assert.ok(await InView(page, '#status'));
@@ -56,7 +57,7 @@ test('what the page says after Escape, and the button to start again, are in vie
     assert.ok(await InView(page, '#status'), `loading or running, ${what}`);
     assert.ok(await InView(page, '#canvas'), `the scene, ${what}`);
     await Key(page, 'Escape');
-    await StatusIs(page, 'Corvane has ended.');
+    await WaitForStatus(page, kStatus.ended);
     assert.ok(await InView(page, '#status'), `ended, ${what}`);
     assert.ok(await InView(page, '#reload'), `Reload, ${what}`);
     await page.page.close();
@@ -66,7 +67,7 @@ test('what the page says after Escape, and the button to start again, are in vie
 test('on a landscape phone a lost drawing surface is said in view', async (t) => {
   const page = await OpenPageFor(t, browser, null, kLandscapePhone);
   await page.page.evaluate(() => Module.ctx.getExtension('WEBGL_lose_context').loseContext());
-  await page.page.waitForFunction(() => document.body.dataset.state === 'lost');
+  await WaitForState(page, 'lost');
   assert.ok(await InView(page, '#status'));
   assert.ok(await InView(page, '#reload'));
 });
@@ -114,11 +115,11 @@ test('while the page loads it says how much of its files has arrived', async (t)
   await page.goto(browser.served.address);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
   const said = await page.evaluate(() => window.statusesSaid);
-  const counts = said.map((text) => /^Corvane is loading: (\d+) of (\d+) kB\.$/.exec(text)).filter((m) => m !== null);
+  const counts = said.map((text) => kStatus.loading.exec(text)).filter((m) => m !== null);
   assert.ok(counts.length >= 2, said.join('\n'));
   for (const [, , of] of counts) assert.equal(Number(of), total, said.join('\n'));
   const arrived = counts.map(([, n]) => Number(n));
   assert.equal(arrived.at(-1), total, said.join('\n'));
   assert.ok(arrived.every((n, i) => i === 0 || n >= arrived[i - 1]), said.join('\n'));
-  assert.equal(said.at(-1), 'Corvane is running.');
+  assert.equal(said.at(-1), kStatus.running);
 });

@@ -4,18 +4,19 @@
 // pixels on the canvas, from its top-left corner.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
+import { IsF3Line } from '../../tools/page/harness/facts.mjs';
 import {
-  CaptureCanvas, Click, Key, LongPress, Move, SettledPicture, Tap, TwoFingerTap, WaitForPicture,
+  AskF3, CaptureCanvas, Click, LongPress, Move, SettledPicture, Tap, TwoFingerTap, WaitForPicture,
 } from '../../tools/page/harness/page.mjs';
-import { kCanvasSize, kObstaculoButton, kRunButton } from '../../tools/page/harness/layout.mjs';
+import {
+  kCanvasSize, kObstaculoButton, kRunButton, kSceneCentre, kWorldUnitsPerPixel,
+} from '../../tools/page/harness/layout.mjs';
 import { PixelAt } from '../../tools/page/harness/pictures.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 import { CentreOfChange, kFarApart, Likeness } from './likeness.mjs';
 
 const kScene = kCanvasSize;  // scene pixels, both sides
-const kPatienceMs = 20000;
 const kFocusFrame = 3;  // CSS pixels around the canvas, on each side, kept for its focus frame
 const kNearlyAlike = 16;  // channel difference: what two drawings of the same scene may differ by
 
@@ -41,18 +42,9 @@ const Settled = (page) => SettledPicture(() => CaptureCanvas(page));
 
 // The pointer position Corvane itself reports (F3's first line), in scene pixels.
 async function ReportedPointer(page) {
-  const before = page.console.length;
-  await Key(page, 'F3');
-  const deadline = Date.now() + kPatienceMs;
-  for (;;) {
-    const line = page.console.slice(before).find((l) => l.startsWith('PIXELS: '));
-    if (line) {
-      const [, x, y] = /^PIXELS: x (-?\d+),y (-?\d+)$/.exec(line);
-      return { x: Number(x), y: Number(y) };
-    }
-    assert.ok(Date.now() < deadline, 'F3 printed no pointer');
-    await sleep(50);
-  }
+  const { pixels, lines } = await AskF3(page);
+  assert.ok(pixels !== undefined, `F3's first line gives no pointer: ${lines[0]}`);
+  return pixels;
 }
 
 const PassiveWarnings = (page) => page.console.filter((line) => /passive event listener/.test(line));
@@ -274,16 +266,15 @@ test('on a 400-pixel phone Clear and Where / frame rate do what space and F3 do,
 
   // F3's three lines, the pointer where the last finger lifted.
   const printed = page.console.length;
-  await TapButton(page, '#report');
-  await page.page.waitForFunction(() => /FPS/.test(document.getElementById('output').textContent));
-  const lines = page.console.slice(printed).filter((line) => /^(PIXELS|RELATIVO|FPS):/.test(line));
+  const { lines, world } = await AskF3(page, () => TapButton(page, '#report'));
   const at = { x: Math.floor(((finger.x - 40) * kScene) / canvas.width), y: Math.floor(((finger.y + 70) * kScene) / canvas.width) };
-  const kWorldPerPixel = 0.00625;  // world units per scene pixel; the scene spans -2 to 2
-  assert.equal(lines.length, 3, lines.join('\n'));
+  const f3Lines = page.console.slice(printed).filter(IsF3Line);
+  assert.equal(f3Lines.length, 3, f3Lines.join('\n'));
   assert.equal(lines[0], `PIXELS: x ${at.x},y ${at.y}`);
-  const [, worldX, worldY] = /^RELATIVO: x (-?\d+\.\d{6}),y (-?\d+\.\d{6})$/.exec(lines[1]) ?? [];
-  assert.ok(Math.abs(worldX - (at.x * kWorldPerPixel - 2)) < 1e-5, lines[1]);
-  assert.ok(Math.abs(worldY - (2 - at.y * kWorldPerPixel)) < 1e-5, lines[1]);
+  // World units from the scene's middle, y up.
+  assert.ok(world !== undefined, lines[1]);
+  assert.ok(Math.abs(world.x - (at.x - kSceneCentre) * kWorldUnitsPerPixel) < 1e-5, lines[1]);
+  assert.ok(Math.abs(world.y - (kSceneCentre - at.y) * kWorldUnitsPerPixel) < 1e-5, lines[1]);
   assert.match(lines[2], /^FPS: \d+$/);
 
   // Clear: the scene as it was before the taps.

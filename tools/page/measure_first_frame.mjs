@@ -4,11 +4,8 @@
 // that what else the machine does weighs on each alike; each is served on a port of its own.
 //
 //   node tools/page/measure_first_frame.mjs PAGE_FOLDER [PAGE_FOLDER...] [--runs 9]
-import { readFileSync } from 'node:fs';
-
+import { kPatienceMs, LoadAverage } from './harness/facts.mjs';
 import { CloseBrowser, OpenBrowser } from './harness/page.mjs';
-
-const kPatienceMs = 30000;
 
 function Options(argv) {
   const options = { pageDirs: [], runs: 9 };
@@ -46,7 +43,6 @@ async function FirstFrameMs({ browser, served }) {
 }
 
 const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const LoadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 
 const options = Options(process.argv.slice(2));
 const loadBefore = LoadAverage();

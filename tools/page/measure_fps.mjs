@@ -11,14 +11,14 @@
 //
 // tools/framerate/page-against-window.sh builds both programs and runs this.
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
+import { LoadAverage } from './harness/facts.mjs';
 import { kRunButton } from './harness/layout.mjs';
-import { Click, CloseBrowser, Key, OpenBrowser, OpenFirefox, OpenPage } from './harness/page.mjs';
+import { AskF3, Click, CloseBrowser, OpenBrowser, OpenFirefox, OpenPage } from './harness/page.mjs';
 
-const kSettleMs = 3000;  // ms in run mode before the first reading: the rate is measured each second
+const kRunInMs = 3000;  // ms in run mode before the first reading: the rate is measured each second
 const kBetweenReadingsMs = 1100;
 
 function Options(argv) {
@@ -57,29 +57,18 @@ function GridPoints(tool, count) {
     .map((line) => line.split(' ').map(Number));
 }
 
-const kAnswerPatienceMs = 20000;
-
-// Presses F3 and returns the rate the page printed.
-async function AskFrameRate(page) {
-  const before = page.console.length;
-  await Key(page, 'F3');
-  for (const deadline = Date.now() + kAnswerPatienceMs; Date.now() < deadline; await sleep(50)) {
-    const line = page.console.slice(before).find((l) => l.startsWith('FPS: '));
-    if (line !== undefined) return Number(line.slice('FPS: '.length));
-  }
-  throw new Error('the page did not answer F3');
-}
-
 async function PageRates(browser, points, readings) {
   const page = await OpenPage(browser);
   try {
     for (const [x, y] of points) await Click(page, x, y);
     await Click(page, kRunButton.x, kRunButton.y);
-    await sleep(kSettleMs);
+    await sleep(kRunInMs);
     const rates = [];
     for (let i = 0; i < readings; ++i) {
       if (i > 0) await sleep(kBetweenReadingsMs);
-      rates.push(await AskFrameRate(page));
+      const { fps, lines } = await AskF3(page);
+      if (fps === undefined) throw new Error(`F3's frame rate does not read as a number: ${lines.join(' / ')}`);
+      rates.push(fps);
     }
     if (page.errors.length > 0) throw new Error(`the page threw: ${page.errors.join('\n')}`);
     rates.sort((a, b) => a - b);
@@ -89,7 +78,6 @@ async function PageRates(browser, points, readings) {
   }
 }
 
-const LoadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 const Summary = (r) => `${r.median} (${r.low}–${r.high})`;
 
 const options = Options(process.argv.slice(2));

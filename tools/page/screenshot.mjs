@@ -5,7 +5,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { kAgenteButton, kObstaculoButton, kRunButton } from './harness/layout.mjs';
-import { Click, CloseBrowser, Move, OpenBrowser, OpenPage } from './harness/page.mjs';
+import { AskF3, Click, CloseBrowser, Move, OpenBrowser, OpenPage } from './harness/page.mjs';
 
 const kWalkMs = 2500;  // ms of walking before the picture
 const kMarginPx = 8;  // CSS pixels of the page below the lines F3 printed
@@ -25,8 +25,7 @@ try {
   await Click(page, 520, 470, 'right');
   await sleep(kWalkMs);
   await Move(page, 520, 470);
-  await page.page.keyboard.press('F3');
-  await sleep(200);
+  await AskF3(page);
   // The scene with its frame, and the page beneath it down to the lines F3 printed.
   const clip = await page.page.evaluate((margin) => {
     const stage = document.getElementById('stage').getBoundingClientRect();

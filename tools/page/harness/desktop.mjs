@@ -3,9 +3,9 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { kPatienceMs } from './facts.mjs';
 import { ParsePpm } from './pictures.mjs';
 
-const kPatienceMs = 20000;
 // Xvfb and the program start slowly on a machine busy with other builds.
 const kStartPatienceMs = 60000;
 

@@ -6,12 +6,14 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { ServePage } from '../../../page/serve.mjs';
 import { FindChromium, FindFirefox } from './chromium.mjs';
 import { StartXServer } from './desktop.mjs';
+import { kPatienceMs, kSettleMs, kStartedOrRefused, ReadF3 } from './facts.mjs';
 import { kCanvasSize } from './layout.mjs';
 import { DecodePicture } from './pictures.mjs';
 
-// WebGL drawn on the CPU, in a browser that runs as root without its sandbox.
-const kChromiumArguments = ['--no-sandbox', '--use-angle=vulkan', '--enable-unsafe-swiftshader'];
-const kPatienceMs = 20000;
+// WebGL drawn on the CPU by SwiftShader, in a browser that runs as root without its sandbox. Named
+// outright: left to choose, Chromium takes Mesa's Vulkan drivers where they are installed, finds
+// lavapipe among them, and refuses it WebGL.
+const kChromiumArguments = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 
 // Headless Chromium, the one found as chromium.mjs says unless `executablePath` names another;
 // `moreArguments` are its command-line switches, for a browser unlike the usual one.
@@ -74,10 +76,47 @@ export async function OpenPage({ browser, served }, beforeStart = null, viewport
     await page.evaluateOnNewDocument(`(${InterceptModule.toString()})(${beforeStart.toString()})`);
   }
   await page.goto(served.address);
-  await page.waitForFunction(
-    () => /running|ended|could not|no WebGL/.test(document.getElementById('status').textContent),
-    { timeout: kPatienceMs });
+  await WaitInPage(opened, 'the page did not start Corvane or say what it could not load or draw with',
+    (words) => new RegExp(words).test(document.getElementById('status').textContent), kStartedOrRefused.source);
   return opened;
+}
+
+// What the page shows and has thrown, for a message that says why a wait ended.
+async function Said(opened) {
+  let said;
+  try {
+    said = `the page's status says "${await Status(opened)}"`;
+    const remedy = await Remedy(opened);
+    if (remedy !== null) said += `, and "${remedy}"`;
+  } catch (error) {
+    said = `the page's status could not be read (${error.message})`;
+  }
+  if (opened.errors.length > 0) said += `; it threw: ${opened.errors.join('; ')}`;
+  return said;
+}
+
+// Waits until `condition(arg)`, run in the page, holds; when it does not within the patience,
+// throws what was waited for (`what`) and what the page says.
+export async function WaitInPage(opened, what, condition, arg) {
+  try {
+    await opened.page.waitForFunction(condition, { timeout: kPatienceMs }, arg);
+  } catch (error) {
+    throw new Error(`${what}, after ${kPatienceMs / 1000} s of waiting: ${await Said(opened)} (${error.message})`);
+  }
+}
+
+// Waits until the status line says `expected`, a text or a pattern.
+export function WaitForStatus(opened, expected) {
+  const [words, whole] = typeof expected === 'string' ? [expected, true] : [expected.source, false];
+  return WaitInPage(opened, `the page did not say ${whole ? `"${words}"` : expected}`, ([w, exact]) => {
+    const said = document.getElementById('status').textContent;
+    return exact ? said === w : new RegExp(w).test(said);
+  }, [words, whole]);
+}
+
+// Waits until the page is in `state` (loading, running, lost, ended...), as its body says.
+export function WaitForState(opened, state) {
+  return WaitInPage(opened, `the page was not ${state}`, (s) => document.body.dataset.state === s, state);
 }
 
 // Runs in the page before its own scripts: hands the page's Module to `change` as it is set.
@@ -115,8 +154,6 @@ export async function WaitForPicture(capture, test, patienceMs = kPatienceMs) {
     await sleep(100);
   }
 }
-
-const kSettleMs = 300;  // ms for the page to take the input it was sent and draw
 
 const SamePicture = (previous, now) => previous.rgb.equals(now.rgb);
 
@@ -158,6 +195,28 @@ export async function Move(opened, x, y) {
 
 export async function Key(opened, key) {
   await opened.page.keyboard.press(key);
+}
+
+// F3's answer (facts.mjs's ReadF3) among the console lines the page printed after its first
+// `since`, once all three lines have come; when they do not come within the patience, throws what
+// came and what the page says.
+export async function F3Answer(opened, since) {
+  for (const deadline = Date.now() + kPatienceMs; ; await sleep(50)) {
+    const answer = ReadF3(opened.console.slice(since));
+    if (answer !== null) return answer;
+    if (Date.now() > deadline) {
+      const came = opened.console.slice(since);
+      throw new Error(`F3 was not answered with its three lines within ${kPatienceMs / 1000} s ` +
+        `(the console said ${came.length === 0 ? 'nothing' : JSON.stringify(came)}): ${await Said(opened)}`);
+    }
+  }
+}
+
+// Presses F3, or does `ask` (the page's own control for it), and resolves to the answer.
+export async function AskF3(opened, ask = () => Key(opened, 'F3')) {
+  const since = opened.console.length;
+  await ask();
+  return F3Answer(opened, since);
 }
 
 // The canvas at whatever size the page shows it, in device pixels.

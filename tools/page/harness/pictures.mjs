@@ -1,4 +1,4 @@
-// Pictures read back from the desktop window and from the page.
+// Pictures read back from the desktop window and from the page, and written out as PNG files.
 import { spawnSync } from 'node:child_process';
 
 // A binary PPM (P6, 8 bits) as { width, height, rgb }, rows top to bottom.
@@ -22,4 +22,11 @@ export function DecodePicture(bytes) {
 export function PixelAt(picture, x, y) {
   const i = (y * picture.width + x) * 3;
   return [picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]];
+}
+
+// Writes the picture to `path` as a PNG file.
+export function WritePng(picture, path) {
+  const header = Buffer.from(`P6\n${picture.width} ${picture.height}\n255\n`, 'latin1');
+  const converted = spawnSync('convert', ['ppm:-', `png:${path}`], { input: Buffer.concat([header, picture.rgb]) });
+  if (converted.status !== 0) throw new Error(`convert failed: ${converted.stderr}`);
 }
