@@ -8,6 +8,7 @@
 #endif
 
 #include "sim/field.h"
+#include "sim/push_definition.h"
 
 // 32-bit x86 rounds with the x87 unit's 80 bits unless told otherwise, and the crowd's bits then
 // differ from every other processor's.
@@ -31,14 +32,8 @@ constexpr size_t kWidestVectorBytes = 64;
 
 namespace {
 
-template <float (*Factor)(float)>
-Vec2 PushFrom(Vec2 source, Vec2 p) {
-    const Vec2 away = Vec2Diff(source, p);
-    return Vec2Scaled(Vec2Normalized(away), Factor(Vec2Length(away)));
-}
-
 // Whether the fast push of `source` on p cannot be trusted: the agents' batches compute it as
-// PushFrom<AgentFactor> does up to the factor, which comes from the refined quotient. That gives
+// ExactAgentPush does up to the factor, which comes from the refined quotient. That gives
 // AgentFactor's float wherever RefinedQuotientNeedsPow(quotient) is false.
 bool NeedsExactPush(Vec2 source, Vec2 p) {
     const float length = Vec2Length(Vec2Diff(source, p));
@@ -297,7 +292,7 @@ __attribute__((noinline)) void FixRarePushes(PushesOut out, size_t count, Positi
         const Vec2 from = sources.x ? Vec2{sources.x[i], sources.y[i]} : source;
         const Vec2 on = agents.x ? Vec2{agents.x[i], agents.y[i]} : p;
         if (!NeedsExactPush(from, on)) continue;
-        const Vec2 push = PushFrom<AgentFactor>(from, on);
+        const Vec2 push = ExactAgentPush(from, on);
         out.x[i * out.stride] = push.x;
         out.y[i * out.stride] = push.y;
     }
@@ -416,24 +411,6 @@ ALWAYS_INLINE void PushesOnAgentsIn(Vec2 source, const float* px, const float* p
     }
 }
 
-// Walks an edge's pushing samples from lo towards hi, calling visit(sample) for each.
-template <typename Visit>
-void WalkEdgeSamples(const EdgeSpan& edge, Visit visit) {
-    if (!(edge.hi > edge.lo)) return;
-    float t = edge.lo;
-    do {
-        visit(EdgeSample(edge, t));
-        t = static_cast<float>(t + kEdgeSampleSpacing);
-    } while (t < edge.hi);
-}
-
-// The pushes of one edge's samples, one at a time with the finiteness test.
-Vec2 AddEdgePushesChecked(Vec2 step, Vec2 p, const EdgeSpan& edge) {
-    WalkEdgeSamples(
-        edge, [&step, p](Vec2 sample) { step = AddTerm(step, PushFrom<EdgeFactor>(sample, p)); });
-    return step;
-}
-
 struct EdgeSamples {
     alignas(kWidestVectorBytes) float x[kEdgeBatch];
     alignas(kWidestVectorBytes) float y[kEdgeBatch];
@@ -441,7 +418,7 @@ struct EdgeSamples {
 };
 
 // Adds the pushes of the samples on p in order, without the finiteness test: the same operations
-// as PushFrom<EdgeFactor>, computed together, and the exact factor wherever a quotient may lie
+// as ExactEdgePush, computed together, and the exact factor wherever a quotient may lie
 // near a float rounding edge. Few enough per step to leave to the compiler's vectors on every
 // target.
 ALWAYS_INLINE Vec2 EdgeSamplePushesIn(Vec2 step, Vec2 p, const EdgeSamples& samples,
@@ -464,7 +441,7 @@ ALWAYS_INLINE Vec2 EdgeSamplePushesIn(Vec2 step, Vec2 p, const EdgeSamples& samp
     if (midpointKey < kMidpointKeyLimit || exponentKey < kExponentKeyLimit) {
         *exactLanes += samples.count;
         for (size_t i = 0; i < samples.count; ++i) {
-            const Vec2 push = PushFrom<EdgeFactor>(Vec2{samples.x[i], samples.y[i]}, p);
+            const Vec2 push = ExactEdgePush(Vec2{samples.x[i], samples.y[i]}, p);
             x[i] = push.x;
             y[i] = push.y;
         }
@@ -563,19 +540,6 @@ const Batches& ChosenBatches() {
 
 unsigned BatchVectorBits() { return ChosenBatches().vectorBits; }
 
-Vec2 GoalPull(Vec2 p, Vec2 goal) {
-    const Vec2 toward = Vec2Diff(p, goal);
-    const Vec2 pull = Vec2Scaled(Vec2Normalized(toward), GoalFactor(Vec2Length(toward)));
-    return Vec2IsFinite(pull) ? pull : Vec2{0, 0};
-}
-
-Vec2 AddTerm(Vec2 step, Vec2 term) {
-    const Vec2 sum = Vec2Sum(step, term);
-    return Vec2IsFinite(sum) ? sum : step;
-}
-
-Vec2 ExactAgentPush(Vec2 source, Vec2 p) { return PushFrom<AgentFactor>(source, p); }
-
 Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
                     size_t end, size_t left, size_t* exactLanes) {
     return ChosenBatches().agentPushes(step, p, sourceX, sourceY, first, end, left, exactLanes);
@@ -584,11 +548,6 @@ Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* source
 void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
                        float* sumY, size_t* exactLanes) {
     ChosenBatches().pushesOnAgents(source, px, py, count, sumX, sumY, exactLanes);
-}
-
-Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos) {
-    for (size_t o = 0; o < obstaculos; ++o) step = AddEdgePushesChecked(step, p, nearest[o]);
-    return step;
 }
 
 Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,

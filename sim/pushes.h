@@ -31,18 +31,6 @@ constexpr float kSpareSlotCoordinate = 1e4f;  // world units
 // WebAssembly's vectors or on 32-bit x86, and 0 where the batches stay scalar.
 unsigned BatchVectorBits();
 
-// The pull towards the goal, or none where it is not finite.
-Vec2 GoalPull(Vec2 p, Vec2 goal);
-
-// A term joins the step only while the sum stays finite. A push from distance 0 has an infinite
-// factor, so it (like any push whose factor is not finite) is not finite and is left out; so is
-// a term that would overflow the sum.
-Vec2 AddTerm(Vec2 step, Vec2 term);
-
-// The push of the agent at `source` on the agent at `p`, by the definition: its factor from
-// AgentFactor, which takes pow where the quotient lies next to a float rounding edge.
-Vec2 ExactAgentPush(Vec2 source, Vec2 p);
-
 // The counts below add the lanes that took the exact path: those of the batches whose fast
 // factors could not all be trusted, each of which then had its push decided by the definition.
 
@@ -57,8 +45,6 @@ void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t cou
                        float* sumY, size_t* exactLanes);
 
 // Adds the pushes of each obstacle's nearest edge to p, in the order of the obstacles and of the
-// samples along each edge: without the finiteness test, or with it, one sample at a time (the
-// definition, for the checked path).
+// samples along each edge, without the finiteness test.
 Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
                        size_t* exactLanes);
-Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos);

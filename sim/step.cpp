@@ -25,14 +25,16 @@
 //   exact path, the definition's factor.
 //
 // The words the code uses for this are defined at the head of sim/step_threads.h, with the frame
-// the threads share. The pushes themselves, in batches, are computed in sim/pushes.cpp; the second
-// thread and how the threads hand blocks and headings over in sim/step_threads.cpp. The rules of
-// an agent's step are all here: the goal pull and the nearest edges a chain starts with
-// (StartChain), the terms added in order, the limit, the move, and the heading (HeadingAfter).
+// the threads share. Each term by its definition (the goal pull, one push, the finiteness test)
+// is in sim/push_definition.cpp; the pushes in batches in sim/pushes.cpp; the second thread and
+// how the threads hand blocks and headings over in sim/step_threads.cpp. The rules of an agent's
+// step are all here: what a chain starts with (StartChain: the goal pull and the nearest edges),
+// the terms added in order, the limit, the move, and the heading (HeadingAfter).
 #include "sim/step.h"
 
 #include <memory>
 
+#include "sim/push_definition.h"
 #include "sim/pushes.h"
 #include "sim/step_threads.h"
 #include "world/scene.h"

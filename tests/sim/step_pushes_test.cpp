@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/field.h"
+#include "sim/push_definition.h"
 #include "sim/pushes.h"
 #include "tests/sim/random_scene.h"
 #include "tests/sim/sim_scene.h"
