@@ -77,7 +77,7 @@ bool Shared(StepSchedule schedule, size_t count) {
     }
 }
 
-std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
+std::shared_ptr<Frame> GatherFrame(StepSchedule schedule, const Batches& batches) {
     auto frame = std::make_shared<Frame>();
     Crowd& crowd = frame->crowd;
     for (Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
@@ -102,6 +102,7 @@ std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
     frame->steps.resize(count);
     frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
     frame->schedule = schedule;
+    frame->batches = &batches;
     frame->shared = Shared(schedule, count);
     const bool carries = frame->shared && schedule != StepSchedule::kCarryNothing;
     frame->bandsToCarry =
@@ -137,16 +138,18 @@ Vec2 MoveAgent(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
 
 StepCounters programStepCounters;
 
-void StepSimulation() { StepSimulationWith(StepSchedule::kShared, &programStepCounters); }
+void StepSimulation() {
+    StepSimulationWith(StepSchedule::kShared, ChosenBatches(), &programStepCounters);
+}
 
-void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
+void StepSimulationWith(StepSchedule schedule, const Batches& batches, StepCounters* counters) {
     scene.maxStep = kSpeedLimitPerSecond / static_cast<float>(scene.fps);
     // Without a measured frame rate the limit is infinite and a close pair would fling its
     // agents across the scene in one frame: nobody moves until there is one.
     if (scene.fps <= 0) return;
     const double movingThreshold = kMovingPerSecond / scene.fps;
 
-    const std::shared_ptr<Frame> frame = GatherFrame(schedule);
+    const std::shared_ptr<Frame> frame = GatherFrame(schedule, batches);
     Crowd& crowd = frame->crowd;
     const size_t count = crowd.agentes.size();
     if (frame->shared) StartCarrying(frame);
@@ -162,10 +165,10 @@ void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
         // the pushes of agents [0, carried).
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         // Agents past k have not moved: their new positions are still their old ones.
-        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count, k,
-                              &done.exactLanes);
-        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
-                                 &done.exactLanes);
+        step = batches.addAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count,
+                                      k, &done.exactLanes);
+        step = batches.addObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
+                                         &done.exactLanes);
         if (!Vec2IsFinite(step)) {
             step = CheckedStep(crowd, k);
             ++done.checkedAgents;

@@ -31,8 +31,8 @@ class StepExactnessTest : public ::testing::TestWithParam<ScheduleRow> {
         const StepSchedule schedule = GetParam().schedule;
         const std::vector<AgenteState> start = SaveAgentes();
         StepCounters counters;
-        const auto fast =
-            RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, frames);
+        const auto fast = RunFrames(
+            [&] { StepSimulationWith(schedule, ChosenBatches(), &counters); }, start, frames);
         const auto reference = RunFrames(ReferenceStepSimulation, start, frames);
         for (int frame = 0; frame < frames; ++frame) {
             for (size_t i = 0; i < start.size(); ++i) {

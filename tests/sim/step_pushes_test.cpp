@@ -1,7 +1,7 @@
-// The batches of pushes at the edges of their batches, against the definition added term by
-// term: ranges that start inside a batch or end on a batch's edge, lanes whose factor takes the
-// exact path in either half of a batch or just past the wanted ones, and edges with more samples
-// than a batch holds.
+// The batches of pushes at the edges of their batches, at every width this processor runs,
+// against the definition added term by term: ranges that start inside a batch or end on a batch's
+// edge, lanes whose factor takes the exact path in either half of a batch or just past the wanted
+// ones, and edges with more samples than a batch holds.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include "sim/pushes.h"
 #include "tests/sim/random_scene.h"
 #include "tests/sim/sim_scene.h"
-#include "tests/support/row_name.h"
+#include "tests/sim/widths.h"
 
 namespace {
 
@@ -85,10 +85,10 @@ struct RangeCase {
     size_t far = kNone;  // the source far enough away that its batch takes the exact path
 };
 
-class AgentPushesTest : public ::testing::TestWithParam<RangeCase> {};
+class AgentPushesTest : public AtEveryWidth<RangeCase> {};
 
 TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
-    const RangeCase c = GetParam();
+    const RangeCase& c = Case();
     const Vec2 p{0, 0};
     PositionArrays sources = RandomPositions(31);
     if (c.left != kNone) {
@@ -102,8 +102,8 @@ TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
         if (j != c.left) expected = Vec2Sum(expected, ExactAgentPush(sources.At(j), p));
     }
     size_t exactLanes = 0;
-    const Vec2 got = AddAgentPushes(kStart, p, sources.x.data(), sources.y.data(), c.first, c.end,
-                                    c.left, &exactLanes);
+    const Vec2 got = Width().addAgentPushes(kStart, p, sources.x.data(), sources.y.data(), c.first,
+                                            c.end, c.left, &exactLanes);
     EXPECT_TRUE(SameVec(got, expected)) << "(" << got.x << ", " << got.y << ") against ("
                                         << expected.x << ", " << expected.y << ")";
     EXPECT_EQ(exactLanes, ExactLanesOf(c.first, c.end, kTermBatch, c.planted, c.far));
@@ -111,24 +111,26 @@ TEST_P(AgentPushesTest, AddTheExactPushesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, AgentPushesTest,
-    ::testing::Values(
-        RangeCase{"Empty", 40, 40, kNone, kNone},
-        RangeCase{"ShorterThanHalfABatch", 10, 13, 11, kNone},
-        RangeCase{"OneWholeBatch", 0, kTermBatch, 3, kNone},
-        RangeCase{"EndsOnABatchEdge", 0, 2 * kTermBatch, 2 * kTermBatch - 1, kNone},
-        RangeCase{"StartsInsideABatch", 5, 150, 70, kNone},
-        RangeCase{"StartsInsideEndsOnAnEdge", 7, 7 + 3 * kTermBatch, 7, kNone},
-        RangeCase{"OwnPushOutsideTheRange", 20, 90, 95, kNone},
-        RangeCase{"RareInAFirstHalf", 0, 2 * kTermBatch, 9, 20},
-        RangeCase{"RareInASecondHalf", 5, 200, 100, 5 + kTermBatch + 40},
-        RangeCase{"RareLastOfARange", 3, 100, 50, 99},
-        RangeCase{"RareLastOfAWholeBatch", 0, kTermBatch, kNone, kTermBatch - 1},
-        RangeCase{"RareLastOfALaterBatch", 0, 2 * kTermBatch + 9, 60, 2 * kTermBatch - 1},
-        RangeCase{"RareJustPastTheRange", 0, 100, 30, 101},
-        RangeCase{"FarInALaterBatch", 0, 2 * kTermBatch + 20, 5, kNone, kTermBatch + 17},
-        RangeCase{"FarJustPastTheRange", 0, 100, kNone, kNone, 110},
-        RangeCase{"FarAndRareInOneBatch", 3, 150, 40, 90, 70}),
-    RowName());
+    ::testing::Combine(
+        ::testing::ValuesIn(EveryWidth()),
+        ::testing::Values(
+            RangeCase{"Empty", 40, 40, kNone, kNone},
+            RangeCase{"ShorterThanHalfABatch", 10, 13, 11, kNone},
+            RangeCase{"OneWholeBatch", 0, kTermBatch, 3, kNone},
+            RangeCase{"EndsOnABatchEdge", 0, 2 * kTermBatch, 2 * kTermBatch - 1, kNone},
+            RangeCase{"StartsInsideABatch", 5, 150, 70, kNone},
+            RangeCase{"StartsInsideEndsOnAnEdge", 7, 7 + 3 * kTermBatch, 7, kNone},
+            RangeCase{"OwnPushOutsideTheRange", 20, 90, 95, kNone},
+            RangeCase{"RareInAFirstHalf", 0, 2 * kTermBatch, 9, 20},
+            RangeCase{"RareInASecondHalf", 5, 200, 100, 5 + kTermBatch + 40},
+            RangeCase{"RareLastOfARange", 3, 100, 50, 99},
+            RangeCase{"RareLastOfAWholeBatch", 0, kTermBatch, kNone, kTermBatch - 1},
+            RangeCase{"RareLastOfALaterBatch", 0, 2 * kTermBatch + 9, 60, 2 * kTermBatch - 1},
+            RangeCase{"RareJustPastTheRange", 0, 100, 30, 101},
+            RangeCase{"FarInALaterBatch", 0, 2 * kTermBatch + 20, 5, kNone, kTermBatch + 17},
+            RangeCase{"FarJustPastTheRange", 0, 100, kNone, kNone, 110},
+            RangeCase{"FarAndRareInOneBatch", 3, 150, 40, 90, 70})),
+    WidthAndRowName());
 
 struct LanesCase {
     const char* name;
@@ -136,10 +138,10 @@ struct LanesCase {
     size_t planted;  // the agent at the rounding-edge distance
 };
 
-class PushesOnAgentsTest : public ::testing::TestWithParam<LanesCase> {};
+class PushesOnAgentsTest : public AtEveryWidth<LanesCase> {};
 
 TEST_P(PushesOnAgentsTest, AddTheExactPushToEachWantedSum) {
-    const LanesCase c = GetParam();
+    const LanesCase& c = Case();
     const Vec2 source{0, 0};
     PositionArrays agents = RandomPositions(32);
     PlantAtRoundingEdge(&agents, c.planted, source);
@@ -157,8 +159,8 @@ TEST_P(PushesOnAgentsTest, AddTheExactPushToEachWantedSum) {
         expectedY[k] += push.y;
     }
     size_t exactLanes = 0;
-    AddPushesOnAgents(source, agents.x.data(), agents.y.data(), c.count, sumX.data(), sumY.data(),
-                      &exactLanes);
+    Width().addPushesOnAgents(source, agents.x.data(), agents.y.data(), c.count, sumX.data(),
+                              sumY.data(), &exactLanes);
     for (size_t k = 0; k < kMostLanes; ++k) {
         EXPECT_TRUE(SameBits(sumX[k], expectedX[k]) && SameBits(sumY[k], expectedY[k]))
             << "lane " << k << ": (" << sumX[k] << ", " << sumY[k] << ") against (" << expectedX[k]
@@ -169,30 +171,33 @@ TEST_P(PushesOnAgentsTest, AddTheExactPushToEachWantedSum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Widths, PushesOnAgentsTest,
-    ::testing::Values(LanesCase{"None", 0, kNone}, LanesCase{"One", 1, kNone},
-                      LanesCase{"OneGroup", kLaneGroup, kNone},
-                      LanesCase{"OneMoreThanAGroup", kLaneGroup + 1, kNone},
-                      LanesCase{"TwoGroups", 2 * kLaneGroup, kNone},
-                      LanesCase{"IntoTheThirdGroup", 2 * kLaneGroup + 8, 2 * kLaneGroup + 7},
-                      LanesCase{"ThreeGroups", 3 * kLaneGroup, kNone},
-                      LanesCase{"RareInTheSecondHalf", kMostLanes, kMostLanes / 2 + 5},
-                      LanesCase{"RareInTheLastLane", kMostLanes, kMostLanes - 1},
-                      LanesCase{"RareInTheFirstLane", 3 * kLaneGroup - 1, 0},
-                      LanesCase{"RareJustPastTheWanted", 2 * kLaneGroup + 8, 2 * kLaneGroup + 9}),
-    RowName());
+    LaneCounts, PushesOnAgentsTest,
+    ::testing::Combine(
+        ::testing::ValuesIn(EveryWidth()),
+        ::testing::Values(LanesCase{"None", 0, kNone}, LanesCase{"One", 1, kNone},
+                          LanesCase{"OneGroup", kLaneGroup, kNone},
+                          LanesCase{"OneMoreThanAGroup", kLaneGroup + 1, kNone},
+                          LanesCase{"TwoGroups", 2 * kLaneGroup, kNone},
+                          LanesCase{"IntoTheThirdGroup", 2 * kLaneGroup + 8, 2 * kLaneGroup + 7},
+                          LanesCase{"ThreeGroups", 3 * kLaneGroup, kNone},
+                          LanesCase{"RareInTheSecondHalf", kMostLanes, kMostLanes / 2 + 5},
+                          LanesCase{"RareInTheLastLane", kMostLanes, kMostLanes - 1},
+                          LanesCase{"RareInTheFirstLane", 3 * kLaneGroup - 1, 0},
+                          LanesCase{"RareJustPastTheWanted", 2 * kLaneGroup + 8,
+                                    2 * kLaneGroup + 9})),
+    WidthAndRowName());
 
 struct EdgesCase {
     const char* name;
     std::vector<int> samples;  // per obstacle, the samples of its nearest edge
 };
 
-class ObstaclePushesTest : public ::testing::TestWithParam<EdgesCase> {};
+class ObstaclePushesTest : public AtEveryWidth<EdgesCase> {};
 
 TEST_P(ObstaclePushesTest, AddTheCheckedPushesInOrder) {
     std::vector<EdgeSpan> nearest;
     float fixed = 1.5f;
-    for (const int samples : GetParam().samples) {
+    for (const int samples : Case().samples) {
         // Samples at lo, lo + 0.1, ... below hi: half a spacing past the last one.
         const float hi = 0.1f * static_cast<float>(samples) - 0.05f;
         nearest.push_back(EdgeSpan{0, hi, fixed, kAxisX});
@@ -200,7 +205,8 @@ TEST_P(ObstaclePushesTest, AddTheCheckedPushesInOrder) {
     }
     for (const Vec2 p : {Vec2{0.37f, 0.2f}, Vec2{2.5f, -0.3f}}) {
         size_t exactLanes = 0;
-        const Vec2 got = AddObstaclePushes(kStart, p, nearest.data(), nearest.size(), &exactLanes);
+        const Vec2 got =
+            Width().addObstaclePushes(kStart, p, nearest.data(), nearest.size(), &exactLanes);
         const Vec2 expected = AddObstaclePushesChecked(kStart, p, nearest.data(), nearest.size());
         EXPECT_TRUE(SameVec(got, expected)) << "(" << got.x << ", " << got.y << ") against ("
                                             << expected.x << ", " << expected.y << ")";
@@ -208,14 +214,16 @@ TEST_P(ObstaclePushesTest, AddTheCheckedPushesInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleCounts, ObstaclePushesTest,
-                         ::testing::Values(EdgesCase{"OneSample", {1}},
-                                           EdgesCase{"OneShortOfABatch", {63}},
-                                           EdgesCase{"ABatch", {64}},
-                                           EdgesCase{"OneMoreThanABatch", {65}},
-                                           EdgesCase{"TwoBatchesAndOne", {129}},
-                                           EdgesCase{"EdgesSharingABatch", {40, 40, 1}},
-                                           EdgesCase{"EdgesFillingBatchesExactly", {32, 32, 64}}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    SampleCounts, ObstaclePushesTest,
+    ::testing::Combine(::testing::ValuesIn(EveryWidth()),
+                       ::testing::Values(EdgesCase{"OneSample", {1}},
+                                         EdgesCase{"OneShortOfABatch", {63}},
+                                         EdgesCase{"ABatch", {64}},
+                                         EdgesCase{"OneMoreThanABatch", {65}},
+                                         EdgesCase{"TwoBatchesAndOne", {129}},
+                                         EdgesCase{"EdgesSharingABatch", {40, 40, 1}},
+                                         EdgesCase{"EdgesFillingBatchesExactly", {32, 32, 64}})),
+    WidthAndRowName());
 
 }  // namespace
