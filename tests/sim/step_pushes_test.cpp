@@ -4,8 +4,10 @@
 // ones, and edges with more samples than a batch holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "sim/field.h"
@@ -14,6 +16,7 @@
 #include "tests/sim/random_scene.h"
 #include "tests/sim/sim_scene.h"
 #include "tests/sim/widths.h"
+#include "tests/support/row_name.h"
 
 namespace {
 
@@ -76,6 +79,89 @@ size_t ExactLanesOf(size_t first, size_t end, size_t width, size_t planted, size
     }
     return lanes;
 }
+
+// A sum that starts at 0 keeps every bit of the one push added to it, which a sum of many pushes
+// would round away.
+class OnePushTest : public ::testing::TestWithParam<Batches> {
+   protected:
+    void SetUp() override {
+        if (!GetParam().runsHere()) GTEST_SKIP() << LacksWidth(GetParam());
+    }
+    const PositionArrays positions_ = RandomPositions(33);
+    const Vec2 origin_{0, 0};
+    size_t exactLanes_ = 0;
+};
+
+// Each lane's push on its own agent.
+TEST_P(OnePushTest, PushesOnAgentsKeepEveryBit) {
+    std::vector<float> sumX(kMostLanes, 0.0f);
+    std::vector<float> sumY(kMostLanes, 0.0f);
+    GetParam().addPushesOnAgents(origin_, positions_.x.data(), positions_.y.data(), kMostLanes,
+                                 sumX.data(), sumY.data(), &exactLanes_);
+    for (size_t k = 0; k < kMostLanes; ++k) {
+        EXPECT_TRUE(SameVec(Vec2{sumX[k], sumY[k]}, ExactAgentPush(origin_, positions_.At(k))))
+            << "lane " << k;
+    }
+}
+
+// Each source's push as the only one of its batch added.
+TEST_P(OnePushTest, AgentPushesKeepEveryBit) {
+    for (size_t j = 0; j < kTermBatch; ++j) {
+        const Vec2 got =
+            GetParam().addAgentPushes(origin_, origin_, positions_.x.data(), positions_.y.data(), j,
+                                      j + 1, kNone, &exactLanes_);
+        EXPECT_TRUE(SameVec(got, ExactAgentPush(positions_.At(j), origin_))) << "source " << j;
+    }
+}
+
+// Each edge sample's push as the only one of its edge.
+TEST_P(OnePushTest, ObstaclePushesKeepEveryBit) {
+    for (size_t k = 0; k < kTermBatch; ++k) {
+        const EdgeSpan sample{positions_.x[k], positions_.x[k] + 0.05f, positions_.y[k], kAxisX};
+        const Vec2 got = GetParam().addObstaclePushes(origin_, origin_, &sample, 1, &exactLanes_);
+        EXPECT_TRUE(SameVec(got, ExactEdgePush(positions_.At(k), origin_))) << "sample " << k;
+    }
+}
+
+// Agents at the distances from the origin, along x, whose refined quotients lie just outside the
+// midpoint key's window, up to eight times as far from a float midpoint: the nearest to a
+// rounding edge that the batches' fast path still decides.
+PositionArrays NextToTheKeysWindow() {
+    constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
+    constexpr int64_t kMidpoint = int64_t{1} << (kDroppedBits - 1);
+    PositionArrays positions;
+    for (float x = 0.5f; x < 2.0f && positions.x.size() < kMostLanes; x = std::nextafter(x, 2.0f)) {
+        const float length = Vec2Length(Vec2{x, 0});
+        const double quotient = RefinedAgentQuotient(length, 1.0f / length);
+        uint64_t bits;
+        std::memcpy(&bits, &quotient, sizeof bits);
+        const int64_t offset = static_cast<int64_t>(bits & kDroppedMask) - kMidpoint;
+        const int64_t apart = offset < 0 ? -offset : offset;
+        if (apart < int64_t{kMidpointGuard} || apart > int64_t{8 * kMidpointGuard}) continue;
+        positions.x.push_back(x);
+        positions.y.push_back(0);
+    }
+    positions.x.resize(kMostLanes + kSpareSlots, kSpareSlotCoordinate);
+    positions.y.resize(kMostLanes + kSpareSlots, kSpareSlotCoordinate);
+    return positions;
+}
+
+// Each lane's push where its fast factor lies nearest to a rounding edge and still decides.
+TEST_P(OnePushTest, PushesOnAgentsNextToARoundingEdgeKeepEveryBit) {
+    const PositionArrays agents = NextToTheKeysWindow();
+    ASSERT_NE(agents.x[kMostLanes - 1], kSpareSlotCoordinate) << "too few such distances";
+    std::vector<float> sumX(kMostLanes, 0.0f);
+    std::vector<float> sumY(kMostLanes, 0.0f);
+    GetParam().addPushesOnAgents(origin_, agents.x.data(), agents.y.data(), kMostLanes, sumX.data(),
+                                 sumY.data(), &exactLanes_);
+    EXPECT_EQ(exactLanes_, 0u);
+    for (size_t k = 0; k < kMostLanes; ++k) {
+        EXPECT_TRUE(SameVec(Vec2{sumX[k], sumY[k]}, ExactAgentPush(origin_, agents.At(k))))
+            << "lane " << k << " at " << agents.x[k];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWidth, OnePushTest, ::testing::ValuesIn(EveryWidth()), RowName());
 
 struct RangeCase {
     const char* name;
