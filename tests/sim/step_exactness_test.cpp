@@ -1,5 +1,6 @@
 // The step gives bit for bit what the plain sequence of heap-vector operations gives, under every
-// schedule of its two threads, and its counters show what each scene must make it do.
+// schedule of its two threads at the program's width of its batches, and its counters show what
+// each scene must make it do.
 #include <gtest/gtest.h>
 
 #include <cstdint>
