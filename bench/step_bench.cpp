@@ -8,6 +8,7 @@
 #include "sim/clock.h"
 #include "sim/edge.h"
 #include "sim/field.h"
+#include "sim/pushes.h"
 #include "sim/step.h"
 #include "world/scene.h"
 #include "world/vec2.h"
@@ -40,7 +41,7 @@ BENCHMARK(BM_StepSimulation)
 void BM_StepOneThread(benchmark::State& state) {
     const int agentes = static_cast<int>(state.range(0));
     BuildScene(agentes, 0);
-    for (auto _ : state) StepSimulationWith(StepSchedule::kOneThread, nullptr);
+    for (auto _ : state) StepSimulationWith(StepSchedule::kOneThread, ChosenBatches(), nullptr);
     CountPairs(state, agentes);
 }
 BENCHMARK(BM_StepOneThread)

@@ -1,6 +1,17 @@
-// The terms of an agent's step, computed many at a time in vectors as wide as the processor
-// offers: the goal pull, the other agents' pushes and the pushes of the obstacles' edge samples.
-// No threads and no scene: callers hand in positions and add up what comes back.
+// The pushes of an agent's step, computed many at a time in vectors: the other agents' pushes
+// and the pushes of the obstacles' edge samples. No threads and no scene: callers hand in
+// positions and add up what comes back. Where the rules of a push live:
+//
+// | file                   | holds                                                          |
+// |------------------------|----------------------------------------------------------------|
+// | sim/field.h            | the factors, the quotients that stand in for pow, and the keys  |
+// |                        |   that say where a fast factor cannot be trusted                |
+// | sim/push_definition.h  | the definition: one push, one term at a time, the goal pull     |
+// | sim/lanes.h            | the lane types: the operations the batches make on a vector     |
+// | sim/pushes.cpp         | the batches, written once over a lane type and compiled once    |
+// |                        |   for each width below; the choice of the width                 |
+//
+// Every width gives the definition's bits; the width changes only the speed.
 #pragma once
 
 #include <cstddef>
@@ -26,39 +37,39 @@ constexpr size_t kMostLanes = kLaneGroups * kLaneGroup;
 constexpr size_t kSpareSlots = kMostLanes > kTermBatch ? kMostLanes : kTermBatch;
 constexpr float kSpareSlotCoordinate = 1e4f;  // world units
 
-// The width in bits of the vectors the batches were compiled for, as chosen for this processor:
-// 512, 256 or 128 on x86-64 (AVX-512, AVX2 or the baseline's SSE2), 128 with NEON, with
-// WebAssembly's vectors or on 32-bit x86, and 0 where the batches stay scalar.
-unsigned BatchVectorBits();
-
-// The pull towards the goal, or none where it is not finite.
-Vec2 GoalPull(Vec2 p, Vec2 goal);
-
-// A term joins the step only while the sum stays finite. A push from distance 0 has an infinite
-// factor, so it (like any push whose factor is not finite) is not finite and is left out; so is
-// a term that would overflow the sum.
-Vec2 AddTerm(Vec2 step, Vec2 term);
-
-// The push of the agent at `source` on the agent at `p`, by the definition: its factor from
-// AgentFactor, which takes pow where the quotient lies next to a float rounding edge.
-Vec2 ExactAgentPush(Vec2 source, Vec2 p);
-
-// The counts below add the lanes that took the exact path: those of the batches whose fast
-// factors could not all be trusted, each of which then had its push decided by the definition.
-
-// Adds to `step`, without the finiteness test, the pushes of sources [first, end) on p in order,
-// but for that of source `left` (p's own, when it lies in the range).
-Vec2 AddAgentPushes(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY, size_t first,
-                    size_t end, size_t left, size_t* exactLanes);
-
-// Adds the push of `source` on each of agents [0, count) to that agent's sum, one lane each,
-// without the finiteness test; count is at most kMostLanes.
-void AddPushesOnAgents(Vec2 source, const float* px, const float* py, size_t count, float* sumX,
-                       float* sumY, size_t* exactLanes);
-
+// The batches, each a call the step makes. None tests for finiteness: the step does, on the sum.
+// Each adds to *exactLanes the lanes that took the exact path: those of the batches whose fast
+// factors could not all be trusted, each of which then had its push from the definition.
+//
+// Adds to `step` the pushes of sources [first, end) on p in order, but for that of source `left`
+// (p's own, when it lies in the range).
+using AgentPushesBatch = Vec2(Vec2 step, Vec2 p, const float* sourceX, const float* sourceY,
+                              size_t first, size_t end, size_t left, size_t* exactLanes);
+// Adds the push of `source` on each of agents [0, count) to that agent's sum, one lane each;
+// count is at most kMostLanes.
+using PushesOnAgentsBatch = void(Vec2 source, const float* px, const float* py, size_t count,
+                                 float* sumX, float* sumY, size_t* exactLanes);
 // Adds the pushes of each obstacle's nearest edge to p, in the order of the obstacles and of the
-// samples along each edge: without the finiteness test, or with it, one sample at a time (the
-// definition, for the checked path).
-Vec2 AddObstaclePushes(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
-                       size_t* exactLanes);
-Vec2 AddObstaclePushesChecked(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos);
+// samples along each edge.
+using ObstaclePushesBatch = Vec2(Vec2 step, Vec2 p, const EdgeSpan* nearest, size_t obstaculos,
+                                 size_t* exactLanes);
+
+// The batches compiled for one set of instructions.
+struct Batches {
+    const char* name;     // the instructions: "AVX512", "AVX2", "SSE2", "NEON", "WasmSIMD128"
+                          // or "Scalar"
+    unsigned vectorBits;  // the width of their vectors: 512, 256 or 128, 0 where they stay scalar
+    bool (*runsHere)();   // whether this processor has those instructions
+    AgentPushesBatch* addAgentPushes;
+    PushesOnAgentsBatch* addPushesOnAgents;
+    ObstaclePushesBatch* addObstaclePushes;
+};
+
+// The sets this build compiled, widest first: on x86-64 one for each of AVX-512, AVX2 and the
+// baseline's SSE2; on every other target the one its build is compiled for.
+extern const Batches kCompiledBatches[];
+extern const size_t kCompiledBatchCount;
+
+// The widest set that runs on this processor: the program's. Chosen the first time it is asked,
+// after the sanitizers' runtime is ready, so that their builds run the same vectors.
+const Batches& ChosenBatches();

@@ -25,14 +25,16 @@
 //   exact path, the definition's factor.
 //
 // The words the code uses for this are defined at the head of sim/step_threads.h, with the frame
-// the threads share. The pushes themselves, in batches, are computed in sim/pushes.cpp; the second
-// thread and how the threads hand blocks and headings over in sim/step_threads.cpp. The rules of
-// an agent's step are all here: the goal pull and the nearest edges a chain starts with
-// (StartChain), the terms added in order, the limit, the move, and the heading (HeadingAfter).
+// the threads share. Each term by its definition (the goal pull, one push, the finiteness test)
+// is in sim/push_definition.cpp; the pushes in batches in sim/pushes.cpp; the second thread and
+// how the threads hand blocks and headings over in sim/step_threads.cpp. The rules of an agent's
+// step are all here: what a chain starts with (StartChain: the goal pull and the nearest edges),
+// the terms added in order, the limit, the move, and the heading (HeadingAfter).
 #include "sim/step.h"
 
 #include <memory>
 
+#include "sim/push_definition.h"
 #include "sim/pushes.h"
 #include "sim/step_threads.h"
 #include "world/scene.h"
@@ -75,7 +77,7 @@ bool Shared(StepSchedule schedule, size_t count) {
     }
 }
 
-std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
+std::shared_ptr<Frame> GatherFrame(StepSchedule schedule, const Batches& batches) {
     auto frame = std::make_shared<Frame>();
     Crowd& crowd = frame->crowd;
     for (Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
@@ -100,6 +102,7 @@ std::shared_ptr<Frame> GatherFrame(StepSchedule schedule) {
     frame->steps.resize(count);
     frame->blocks = std::vector<Block>((count + kBlock - 1) / kBlock);
     frame->schedule = schedule;
+    frame->batches = &batches;
     frame->shared = Shared(schedule, count);
     const bool carries = frame->shared && schedule != StepSchedule::kCarryNothing;
     frame->bandsToCarry =
@@ -135,16 +138,18 @@ Vec2 MoveAgent(Agente* a, Vec2 step, float maxStep, double movingThreshold) {
 
 StepCounters programStepCounters;
 
-void StepSimulation() { StepSimulationWith(StepSchedule::kShared, &programStepCounters); }
+void StepSimulation() {
+    StepSimulationWith(StepSchedule::kShared, ChosenBatches(), &programStepCounters);
+}
 
-void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
+void StepSimulationWith(StepSchedule schedule, const Batches& batches, StepCounters* counters) {
     scene.maxStep = kSpeedLimitPerSecond / static_cast<float>(scene.fps);
     // Without a measured frame rate the limit is infinite and a close pair would fling its
     // agents across the scene in one frame: nobody moves until there is one.
     if (scene.fps <= 0) return;
     const double movingThreshold = kMovingPerSecond / scene.fps;
 
-    const std::shared_ptr<Frame> frame = GatherFrame(schedule);
+    const std::shared_ptr<Frame> frame = GatherFrame(schedule, batches);
     Crowd& crowd = frame->crowd;
     const size_t count = crowd.agentes.size();
     if (frame->shared) StartCarrying(frame);
@@ -160,10 +165,10 @@ void StepSimulationWith(StepSchedule schedule, StepCounters* counters) {
         // the pushes of agents [0, carried).
         Vec2 step{frame->sumX[k], frame->sumY[k]};
         // Agents past k have not moved: their new positions are still their old ones.
-        step = AddAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count, k,
-                              &done.exactLanes);
-        step = AddObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
-                                 &done.exactLanes);
+        step = batches.addAgentPushes(step, p, crowd.newX.data(), crowd.newY.data(), carried, count,
+                                      k, &done.exactLanes);
+        step = batches.addObstaclePushes(step, p, NearestEdges(crowd, k), crowd.obstaculos.size(),
+                                         &done.exactLanes);
         if (!Vec2IsFinite(step)) {
             step = CheckedStep(crowd, k);
             ++done.checkedAgents;

@@ -50,5 +50,10 @@ struct StepCounters {
 // choice no result shows, so this is where a test sees it.
 extern StepCounters programStepCounters;
 
-// StepSimulation run with the given schedule, adding what it did to *counters (if given).
-void StepSimulationWith(StepSchedule schedule, StepCounters* counters);
+// The batches of pushes compiled for one width of vector (sim/pushes.h).
+struct Batches;
+
+// StepSimulation run with the given schedule and batches, adding what it did to *counters (if
+// given). The program steps with ChosenBatches(), the widest this processor runs; the tests step
+// with each width it runs, and every one gives the same bits.
+void StepSimulationWith(StepSchedule schedule, const Batches& batches, StepCounters* counters);

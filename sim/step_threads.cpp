@@ -94,9 +94,10 @@ void AddColumns(Frame* frame, size_t claimed, size_t end, size_t first, size_t l
     const size_t lanesFrom = claimed * kBlock;
     const size_t lanes = std::min(end * kBlock, crowd.agentes.size()) - lanesFrom;
     for (size_t j = first; j < last; ++j) {
-        AddPushesOnAgents(Vec2{crowd.newX[j], crowd.newY[j]}, crowd.oldX.data() + lanesFrom,
-                          crowd.oldY.data() + lanesFrom, lanes, frame->sumX.data() + lanesFrom,
-                          frame->sumY.data() + lanesFrom, &frame->carriedExactLanes);
+        frame->batches->addPushesOnAgents(
+            Vec2{crowd.newX[j], crowd.newY[j]}, crowd.oldX.data() + lanesFrom,
+            crowd.oldY.data() + lanesFrom, lanes, frame->sumX.data() + lanesFrom,
+            frame->sumY.data() + lanesFrom, &frame->carriedExactLanes);
     }
     frame->carriedPushes += (last - first) * lanes;
 }

@@ -26,8 +26,8 @@
 // | field                               | written by                        | published by     |
 // |-------------------------------------|-----------------------------------|------------------|
 // | crowd's old positions, goals,       | GatherFrame, before the second    | the mutex that   |
-// |   obstacles; schedule, shared,      |   thread is handed the frame      |   hands it over  |
-// |   bandsToCarry                      |                                   |                  |
+// |   obstacles; schedule, batches,     |   thread is handed the frame      |   hands it over  |
+// |   shared, bandsToCarry              |                                   |                  |
 // | crowd.newX[k], newY[k]; steps[k]    | the stepping thread, as agent k   | moved            |
 // |                                     |   moves                           |                  |
 // | a block's chains (sumX, sumY), its  | the thread that holds the block   | the block's      |
@@ -127,9 +127,10 @@ struct alignas(kCacheLine) Block {
 struct Frame {
     Crowd crowd;
     StepSchedule schedule = StepSchedule::kShared;
-    bool shared = false;           // the second thread works on it
-    size_t bandsToCarry = 0;       // the bands whose chains it carries: none, or every one
-    LineVector<float> sumX, sumY;  // each agent's chain, carried
+    const Batches* batches = nullptr;  // the width both threads compute their pushes at
+    bool shared = false;               // the second thread works on it
+    size_t bandsToCarry = 0;           // the bands whose chains it carries: none, or every one
+    LineVector<float> sumX, sumY;      // each agent's chain, carried
     std::vector<Block> blocks;
     alignas(kCacheLine) std::atomic<size_t> moved{0};  // agents [0, moved) have their new positions
     // The agents' headings wait for whichever thread has the time: nothing later in the frame

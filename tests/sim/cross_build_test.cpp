@@ -1,7 +1,7 @@
-// The crowd moves bit for bit the same in every build and under every schedule of the step's
-// threads: digests of random scenes stepped many frames, and of many headings, compared with the
-// values stored in cross_build_digests.txt. The desktop build wrote them; the browser build
-// (compiled to WebAssembly, with another C library) must meet them too.
+// The crowd moves bit for bit the same in every build, under every schedule of the step's threads
+// and at every width of its batches: digests of random scenes stepped many frames, and of many
+// headings, compared with the values stored in cross_build_digests.txt. The desktop build wrote
+// them; the browser build (compiled to WebAssembly, with another C library) must meet them too.
 //
 // The stored values were written by this test with CORVANE_WRITE_DIGESTS=1 in the environment;
 // write them again only for an intended change of the step or of the scenes, and say why in the
@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/pushes.h"
 #include "sim/step.h"
 #include "tests/sim/random_scene.h"
-#include "tests/sim/schedules.h"
 #include "tests/sim/stored_values.h"
+#include "tests/sim/widths.h"
 #include "tests/support/row_name.h"
 #include "world/vec2.h"
 
@@ -45,11 +46,11 @@ struct Digest {
     }
 };
 
-uint64_t SceneDigest(uint32_t seed, StepSchedule schedule) {
+uint64_t SceneDigest(uint32_t seed, const StepWay& way) {
     BuildRandomScene(seed, RandomSceneOptions{60, 6, false});
     Digest digest;
     for (int frame = 0; frame < kFrames; ++frame) {
-        StepSimulationWith(schedule, nullptr);
+        StepSimulationWith(way.schedule, way.batches, nullptr);
         for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
             digest.Add(a->x);
             digest.Add(a->y);
@@ -81,10 +82,10 @@ uint64_t HeadingDigest() {
     return digest.value;
 }
 
-std::map<std::string, uint64_t> ComputeDigests(StepSchedule schedule) {
+std::map<std::string, uint64_t> ComputeDigests(const StepWay& way) {
     std::map<std::string, uint64_t> digests;
     for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kScenes; ++seed) {
-        digests["scene-" + std::to_string(seed)] = SceneDigest(seed, schedule);
+        digests["scene-" + std::to_string(seed)] = SceneDigest(seed, way);
     }
     digests["headings"] = HeadingDigest();
     return digests;
@@ -108,17 +109,18 @@ void WriteDigests(const std::map<std::string, uint64_t>& digests) {
     ASSERT_TRUE(WriteStoredRecords(kDigestPath, comment, lines)) << kDigestPath;
 }
 
-class CrossBuildTest : public ::testing::TestWithParam<ScheduleRow> {
+class CrossBuildTest : public ::testing::TestWithParam<StepWay> {
    protected:
     void SetUp() override {
-        if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
+        const std::string why = WhyNotHere(GetParam());
+        if (!why.empty()) GTEST_SKIP() << why;
     }
 };
 
 TEST_P(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
-    const std::map<std::string, uint64_t> digests = ComputeDigests(GetParam().schedule);
+    const std::map<std::string, uint64_t> digests = ComputeDigests(GetParam());
     if (std::getenv("CORVANE_WRITE_DIGESTS") != nullptr) {
-        if (GetParam().schedule == StepSchedule::kShared) WriteDigests(digests);
+        if (TheProgramsWay(GetParam())) WriteDigests(digests);
         GTEST_SKIP() << "wrote " << kDigestPath;
     }
     const std::map<std::string, uint64_t> stored = ReadDigests();
@@ -129,7 +131,7 @@ TEST_P(CrossBuildTest, ScenesAndHeadingsMatchTheStoredDigests) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySchedule, CrossBuildTest, ::testing::ValuesIn(kEverySchedule),
+INSTANTIATE_TEST_SUITE_P(EveryWay, CrossBuildTest, ::testing::ValuesIn(EveryScheduleAtEveryWidth()),
                          RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "sim/field.h"
+#include "tests/support/row_name.h"
 
 namespace {
 
@@ -150,6 +151,36 @@ TEST(RefinedQuotientTest, BatchKeysFlagWhateverTheExactTestFlags) {
     EXPECT_FALSE(KeysFlag(1.0));  // a float: as far from a midpoint as a double gets
     EXPECT_FALSE(KeysFlag(DoubleFromBits((uint64_t{1023} << 52) + kMidpoint + 4096)));
 }
+
+// The midpoint key's own window, from 512 units in the last place below a float midpoint to 511
+// above it: the keys above flag whatever the exact tests flag, and this holds the window itself
+// to what sim/field.h says of it, at both of its edges, in binades far apart.
+struct MidpointKeyRow {
+    const char* name;
+    int64_t offset;  // double units in the last place from a float midpoint
+    bool flagged;
+};
+const MidpointKeyRow kMidpointKeyRows[] = {
+    {"JustBelowTheWindow", -513, false}, {"LowestInTheWindow", -512, true},
+    {"AtTheMidpoint", 0, true},          {"HighestInTheWindow", 511, true},
+    {"JustAboveTheWindow", 512, false},
+};
+
+class MidpointKeyTest : public ::testing::TestWithParam<MidpointKeyRow> {};
+
+TEST_P(MidpointKeyTest, FlagsTheQuotientsOfItsWindow) {
+    constexpr uint64_t kMidpoint = uint64_t{1} << 28;
+    const MidpointKeyRow row = GetParam();
+    for (uint64_t exponent : {uint64_t{1023 - 120}, uint64_t{1023}, uint64_t{1023 + 90}}) {
+        for (uint64_t mantissaTop : {uint64_t{0}, uint64_t{0x5A5A5}, uint64_t{0x7FFFFF}}) {
+            const uint64_t base = (exponent << 52) | (mantissaTop << 29);
+            const double q = DoubleFromBits(base + kMidpoint + static_cast<uint64_t>(row.offset));
+            EXPECT_EQ(MidpointKey(q) < kMidpointKeyLimit, row.flagged) << q;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, MidpointKeyTest, ::testing::ValuesIn(kMidpointKeyRows), RowName());
 
 TEST(FieldFactorTest, EqualsPowAtTheEndsOfTheRange) {
     const float distances[] = {0,

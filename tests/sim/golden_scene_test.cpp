@@ -1,6 +1,7 @@
 // A fixed scene of 50 agents and 5 obstacles stepped 300 frames at 60 frames per second, under
-// every schedule of the step's threads, its positions compared bit for bit with the values
-// stored in golden_scene.txt, so that any change to the arithmetic or its order shows.
+// every schedule of the step's threads and at every width of its batches this processor runs,
+// its positions compared bit for bit with the values stored in golden_scene.txt, so that any
+// change to the arithmetic or its order shows.
 //
 // The stored values were written once by this test with CORVANE_WRITE_GOLDEN=1 in the
 // environment, after the hand-worked step tests passed; run it so again only for an intended
@@ -13,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/pushes.h"
 #include "sim/step.h"
-#include "tests/sim/schedules.h"
 #include "tests/sim/sim_scene.h"
 #include "tests/sim/stored_values.h"
+#include "tests/sim/widths.h"
 #include "tests/support/row_name.h"
 
 namespace {
@@ -55,11 +57,11 @@ struct Position {
     float x, y;
 };
 
-std::vector<Position> RunGoldenScene(StepSchedule schedule) {
+std::vector<Position> RunGoldenScene(StepSchedule schedule, const Batches& batches) {
     BuildGoldenScene();
     std::vector<Position> positions;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        StepSimulationWith(schedule, nullptr);
+        StepSimulationWith(schedule, batches, nullptr);
         if (frame % kStoreEvery != 0) continue;
         for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
             positions.push_back(Position{frame, a->x, a->y});
@@ -88,10 +90,11 @@ void WriteGolden(const std::vector<Position>& positions) {
         << kGoldenPath;
 }
 
-class GoldenSceneTest : public ::testing::TestWithParam<ScheduleRow> {
+class GoldenSceneTest : public ::testing::TestWithParam<StepWay> {
    protected:
     void SetUp() override {
-        if (!RunsHere(GetParam().schedule)) GTEST_SKIP() << kNoSecondThread;
+        const std::string why = WhyNotHere(GetParam());
+        if (!why.empty()) GTEST_SKIP() << why;
     }
 };
 
@@ -99,9 +102,9 @@ class GoldenSceneTest : public ::testing::TestWithParam<ScheduleRow> {
 // bits, pow's results included. A maths library whose pow rounded a last bit otherwise would
 // show here as it would in the digests.
 TEST_P(GoldenSceneTest, PositionsMatchTheStoredOnes) {
-    const std::vector<Position> positions = RunGoldenScene(GetParam().schedule);
+    const std::vector<Position> positions = RunGoldenScene(GetParam().schedule, GetParam().batches);
     if (std::getenv("CORVANE_WRITE_GOLDEN") != nullptr) {
-        if (GetParam().schedule == StepSchedule::kShared) WriteGolden(positions);
+        if (TheProgramsWay(GetParam())) WriteGolden(positions);
         GTEST_SKIP() << "wrote " << kGoldenPath;
     }
     const std::vector<Position> golden = ReadGolden();
@@ -117,12 +120,12 @@ TEST_P(GoldenSceneTest, PositionsMatchTheStoredOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySchedule, GoldenSceneTest, ::testing::ValuesIn(kEverySchedule),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(EveryWay, GoldenSceneTest,
+                         ::testing::ValuesIn(EveryScheduleAtEveryWidth()), RowName());
 
 // The stored scene is no still life: its agents travelled, the obstacles and the crowd acted.
 TEST(GoldenScene, AgentsCrossTheScene) {
-    const std::vector<Position> positions = RunGoldenScene(StepSchedule::kShared);
+    const std::vector<Position> positions = RunGoldenScene(StepSchedule::kShared, ChosenBatches());
     int crossed = 0;
     for (const Position& p : positions) crossed += p.frame == kFrames && p.x > 0.5f;
     EXPECT_GT(crossed, 25);

@@ -1,5 +1,6 @@
 // The step gives bit for bit what the plain sequence of heap-vector operations gives, under every
-// schedule of its two threads, and its counters show what each scene must make it do.
+// schedule of its two threads at the program's width of its batches, and its counters show what
+// each scene must make it do.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,8 +32,8 @@ class StepExactnessTest : public ::testing::TestWithParam<ScheduleRow> {
         const StepSchedule schedule = GetParam().schedule;
         const std::vector<AgenteState> start = SaveAgentes();
         StepCounters counters;
-        const auto fast =
-            RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, frames);
+        const auto fast = RunFrames(
+            [&] { StepSimulationWith(schedule, ChosenBatches(), &counters); }, start, frames);
         const auto reference = RunFrames(ReferenceStepSimulation, start, frames);
         for (int frame = 0; frame < frames; ++frame) {
             for (size_t i = 0; i < start.size(); ++i) {

@@ -1,8 +1,8 @@
-// The step against the plain one-chain step, bit for bit, under every schedule of its threads,
-// on crowds large enough that the program shares them with the second thread, with the rare
-// cases planted where each part of the step meets them: agents on one point, pairs whose factor
-// lies next to a float rounding edge, and pushes whose sum overflows. The step's counters show
-// that each planted scene reaches its rare branch.
+// The step against the plain one-chain step, bit for bit, under every schedule of its threads and
+// at every width of its batches, on crowds large enough that the program shares them with the
+// second thread, with the rare cases planted where each part of the step meets them: agents on one
+// point, pairs whose factor lies next to a float rounding edge, and pushes whose sum overflows. The
+// step's counters show that each planted scene reaches its rare branch.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +18,7 @@
 #include "tests/sim/reference_step.h"
 #include "tests/sim/schedules.h"
 #include "tests/sim/sim_scene.h"
+#include "tests/sim/widths.h"
 
 namespace {
 
@@ -191,23 +192,25 @@ const RareCase kRareCases[] = {
     {"SumsThatOverflow", BuildSumsThatOverflow, ExpectSumsThatOverflow, ExpectCheckedOverflows},
 };
 
-class StepRareBranchesTest : public ::testing::TestWithParam<std::tuple<RareCase, ScheduleRow>> {
+class StepRareBranchesTest : public ::testing::TestWithParam<std::tuple<RareCase, StepWay>> {
    protected:
     void SetUp() override {
-        if (!RunsHere(std::get<1>(GetParam()).schedule)) GTEST_SKIP() << kNoSecondThread;
+        const std::string why = WhyNotHere(std::get<1>(GetParam()));
+        if (!why.empty()) GTEST_SKIP() << why;
     }
     void TearDown() override { ResetScene(); }
 };
 
 TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
     const RareCase& rare = std::get<0>(GetParam());
-    const StepSchedule schedule = std::get<1>(GetParam()).schedule;
+    const StepWay& way = std::get<1>(GetParam());
     rare.build();
     rare.expectPlanted();
     ASSERT_EQ(static_cast<size_t>(scene.agenteList->count), kCrowd);
     const std::vector<AgenteState> start = SaveAgentes();
     StepCounters counters;
-    const auto fast = RunFrames([&] { StepSimulationWith(schedule, &counters); }, start, kFrames);
+    const auto fast = RunFrames([&] { StepSimulationWith(way.schedule, way.batches, &counters); },
+                                start, kFrames);
     const auto plain = RunFrames(ReferenceStepSimulation, start, kFrames);
     if (scene.fps == kStillFps) {
         for (size_t i = 0; i < start.size(); ++i) {
@@ -228,17 +231,16 @@ TEST_P(StepRareBranchesTest, GivesThePlainStepsBits) {
         }
     }
     rare.expectCounters(counters);
-    ExpectCarriedAsScheduled(schedule, counters, kCrowd, kFrames);
+    ExpectCarriedAsScheduled(way.schedule, counters, kCrowd, kFrames);
 }
 
-std::string CaseAndSchedule(
-    const ::testing::TestParamInfo<std::tuple<RareCase, ScheduleRow>>& info) {
+std::string CaseAndWay(const ::testing::TestParamInfo<std::tuple<RareCase, StepWay>>& info) {
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(PlantedScenes, StepRareBranchesTest,
                          ::testing::Combine(::testing::ValuesIn(kRareCases),
-                                            ::testing::ValuesIn(kEverySchedule)),
-                         CaseAndSchedule);
+                                            ::testing::ValuesIn(EveryScheduleAtEveryWidth())),
+                         CaseAndWay);
 
 }  // namespace
