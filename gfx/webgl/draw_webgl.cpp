@@ -97,7 +97,7 @@ struct Drawer {
     std::array<double, 16> projection{};
     std::array<double, 16> view{};
     std::array<float, 16> camera{};
-    float pixelsPerUnit = 0;  // window pixels to a world unit, in the scene plane
+    float pixelsPerUnit = 0;  // device pixels to a world unit, in the scene plane
 
     Transform transform;
     std::vector<Transform> stack;
@@ -226,16 +226,16 @@ void LayOutSprites() {
     if (!drawer.lost) UploadAtlas();
 }
 
-// Window pixels to a world unit in the scene plane, through the camera and the viewport: the
+// Device pixels to a world unit in the scene plane, through the camera and the viewport: the
 // camera looks straight at the plane, so both axes have the same.
 float PixelsPerUnit() {
-    const auto windowX = [](double x) {
+    const auto deviceX = [](double x) {
         const std::array<float, 16>& m = drawer.camera;
         const double clipX = m[0] * x + m[12];
         const double clipW = m[3] * x + m[15];
         return clipX / clipW * drawer.viewportWidth / 2;
     };
-    return static_cast<float>(std::fabs(windowX(1) - windowX(0)));
+    return static_cast<float>(std::fabs(deviceX(1) - deviceX(0)));
 }
 
 // Column-major, as GL keeps its matrices.
@@ -320,7 +320,7 @@ void GatherSprite(const KeptTexture& sprite, const TexturedPoint (&q)[4]) {
     const float upX = q[3].x - q[0].x, upY = q[3].y - q[0].y;
     const double angle =
         drawer.transform.degrees + std::atan2(acrossY, acrossX) / kRadiansPerDegree;
-    // Texels of the image to a window pixel along its width and its height, as drawn.
+    // Texels of the image to a device pixel along its width and its height, as drawn.
     const double alongWidth =
         (s1 - s0) * width / (std::hypot(acrossX, acrossY) * drawer.pixelsPerUnit);
     const double alongHeight = (t1 - t0) * height / (std::hypot(upX, upY) * drawer.pixelsPerUnit);
