@@ -1,25 +1,38 @@
-// Where the page says the pointer is, in headless Chromium with real pointer events: over any scene
-// pixel, at any size the canvas is shown and any pixel ratio, the pointer is that pixel, as F3
-// prints it (through the page's own Where / frame rate). The browser places the mouse at fractions
-// of a CSS pixel, and on a small screen a CSS pixel spans nearly two scene pixels.
+// Where the page says the pointer is: over any scene pixel, at any size the canvas is shown and any
+// pixel ratio, the pointer is that pixel, as F3 prints it (through the page's own Where / frame
+// rate). A mouse lies at fractions of a CSS pixel, and on a small screen a CSS pixel spans nearly
+// two scene pixels. In headless Chromium, puppeteer's pointer events at the centre of each pixel;
+// in Firefox, shown in a private X server at a pixel ratio of its own, the X server's pointer
+// moved to the device pixel nearest that centre, as a person's mouse would be.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { CapturePage, SettledPicture } from '../../tools/page/harness/page.mjs';
+import { ServePage } from '../../page/serve.mjs';
+import { FindFirefox } from '../../tools/page/harness/chromium.mjs';
+import { StartXServer } from '../../tools/page/harness/desktop.mjs';
 import { kCanvasSize } from '../../tools/page/harness/layout.mjs';
+import { CapturePage, CloseBrowser, OpenPage, SettledPicture } from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
+// The package that drives the browsers, found as the harness finds it.
+const puppeteer = createRequire(new URL('../../tools/page/harness/', import.meta.url))('puppeteer-core');
+
+const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kScene = kCanvasSize;  // scene pixels, both sides
 const kPatienceMs = 20000;
 
 // A wide desktop, two phones upright and one on its side.
-const kScreens = [
+const kChromiumScreens = [
   { width: 1280, height: 800, deviceScaleFactor: 1 },
   { width: 400, height: 800, deviceScaleFactor: 2 },
   { width: 360, height: 640, deviceScaleFactor: 3 },
   { width: 740, height: 360, deviceScaleFactor: 2 },
 ];
+// Firefox's own pixel ratios, its window as it opens on the X server's screen.
+const kFirefoxRatios = [2, 1.5];
 // The corners, the middle, and pixels whose centres lie at uneven fractions of a CSS pixel.
 const kScenePixels = [
   { x: 200, y: 300 }, { x: 0, y: 0 }, { x: 639, y: 639 }, { x: 0, y: 639 }, { x: 639, y: 0 },
@@ -50,29 +63,44 @@ async function ReportedPointer(page) {
   }
 }
 
-const browser = BrowserForTests(process.env.CORVANE_PAGE_DIR);
+// Every pixel of the table, the mouse moved over it and then its right button held there (which
+// does nothing while agents are placed): both tell the page where the pointer is. The rows where
+// the page reported another pixel. `mouse` moves, presses and releases.
+async function WrongPixels(page, mouse, screen) {
+  const box = await CanvasBox(page);
+  const wrong = [];
+  for (const pixel of kScenePixels) {
+    const at = await mouse.move(page, CentreOf(pixel, box));
+    const moved = await ReportedPointer(page);
+    await mouse.press(page);
+    const pressed = await ReportedPointer(page);
+    await mouse.release(page);
+    for (const [how, reported] of [['moved', moved], ['pressed', pressed]]) {
+      if (reported.x !== pixel.x || reported.y !== pixel.y) {
+        wrong.push(`${JSON.stringify(screen)}: ${how} to ${JSON.stringify(pixel)} at ` +
+          `${at.x.toFixed(3)},${at.y.toFixed(3)}, reported ${JSON.stringify(reported)}`);
+      }
+    }
+  }
+  return wrong;
+}
+
+const kPuppeteerMouse = {
+  move: async (page, at) => {
+    await page.page.mouse.move(at.x, at.y);
+    return at;
+  },
+  press: (page) => page.page.mouse.down({ button: 'right' }),
+  release: (page) => page.page.mouse.up({ button: 'right' }),
+};
+
+const browser = BrowserForTests(kPageDir);
 
 test('the mouse over a scene pixel is reported as that pixel, on every screen and pixel ratio', async (t) => {
   const wrong = [];
-  for (const screen of kScreens) {
+  for (const screen of kChromiumScreens) {
     const page = await OpenPageFor(t, browser, null, screen);
-    const box = await CanvasBox(page);
-    for (const pixel of kScenePixels) {
-      const at = CentreOf(pixel, box);
-      // Moved there, and pressed there: both tell the page where the pointer is. The right button
-      // does nothing while agents are placed.
-      await page.page.mouse.move(at.x, at.y);
-      const moved = await ReportedPointer(page);
-      await page.page.mouse.down({ button: 'right' });
-      const pressed = await ReportedPointer(page);
-      await page.page.mouse.up({ button: 'right' });
-      for (const [how, reported] of [['moved', moved], ['pressed', pressed]]) {
-        if (reported.x !== pixel.x || reported.y !== pixel.y) {
-          wrong.push(`${JSON.stringify(screen)}: ${how} to ${JSON.stringify(pixel)} at ` +
-            `${at.x.toFixed(3)},${at.y.toFixed(3)}, reported ${JSON.stringify(reported)}`);
-        }
-      }
-    }
+    wrong.push(...await WrongPixels(page, kPuppeteerMouse, screen));
     assert.deepEqual(page.errors, []);
     await page.page.close();
   }
@@ -92,4 +120,90 @@ test('the mouse\'s back and forward buttons press nothing', async (t) => {
   assert.deepEqual(await ReportedPointer(page), { x: 200, y: 300 });
   assert.equal(await page.page.evaluate(() => location.pathname), '/');
   assert.deepEqual(page.errors, []);
+});
+
+// Firefox shown on a private X server with `ratio` device pixels to a CSS pixel, and the CSS
+// pixels its window has for a page.
+async function OpenFirefoxAtRatio(ratio) {
+  const served = await ServePage(kPageDir);
+  const xServer = await StartXServer();
+  try {
+    const firefox = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FindFirefox(),
+      headless: false,
+      env: { ...process.env, DISPLAY: xServer.display },
+      extraPrefsFirefox: { 'layout.css.devPixelsPerPx': String(ratio) },
+    });
+    // The room its window gives a page, read on the page it opens with.
+    const [blank] = await firefox.pages();
+    const viewport = await blank.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    return { browser: firefox, served, xServer, viewport };
+  } catch (error) {
+    xServer.server.kill('SIGTERM');
+    served.server.close();
+    throw error;
+  }
+}
+
+function Xdotool(display, ...argv) {
+  const done = spawnSync('xdotool', argv.map(String), { env: { ...process.env, DISPLAY: display }, timeout: kPatienceMs });
+  assert.equal(done.status, 0, `xdotool ${argv.join(' ')}`);
+}
+
+// Records in the page the mouse's last exact position (its pointer event's) and the mouse events
+// that followed, so that the test knows when the page has taken what the X server sent.
+function WatchMouse() {
+  window.mouseSeen = { x: NaN, y: NaN, moved: false, presses: 0, releases: 0 };
+  addEventListener('pointermove', (e) => Object.assign(window.mouseSeen, { x: e.clientX, y: e.clientY, moved: false }));
+  addEventListener('mousemove', () => { window.mouseSeen.moved = true; });
+  addEventListener('mousedown', () => { ++window.mouseSeen.presses; });
+  addEventListener('mouseup', () => { ++window.mouseSeen.releases; });
+}
+
+// The X server's pointer, in device pixels of its screen, on which the page's window lies.
+function XMouse(display) {
+  const Seen = (page) => page.page.evaluate(() => window.mouseSeen);
+  // X's button 3 is the right one; `counted` is the mouse events of the page the command makes.
+  const RightButton = async (page, command, counted) => {
+    const before = (await Seen(page))[counted];
+    Xdotool(display, command, 3);
+    await page.page.waitForFunction((c, b) => window.mouseSeen[c] > b, { timeout: kPatienceMs }, counted, before);
+  };
+  return {
+    move: async (page, at) => {
+      const { ratio, left, top } = await page.page.evaluate(
+        () => ({ ratio: devicePixelRatio, left: mozInnerScreenX, top: mozInnerScreenY }));
+      const device = { x: Math.round((left + at.x) * ratio), y: Math.round((top + at.y) * ratio) };
+      const css = { x: device.x / ratio - left, y: device.y / ratio - top };
+      Xdotool(display, 'mousemove', device.x, device.y);
+      await page.page.waitForFunction((p) => {
+        const seen = window.mouseSeen;
+        return seen.moved && Math.abs(seen.x - p.x) < 1e-3 && Math.abs(seen.y - p.y) < 1e-3;
+      }, { timeout: kPatienceMs }, css);
+      return css;
+    },
+    press: (page) => RightButton(page, 'mousedown', 'presses'),
+    release: (page) => RightButton(page, 'mouseup', 'releases'),
+  };
+}
+
+test('in Firefox at pixel ratios 2 and 1.5, the X server\'s pointer over a scene pixel is reported as that pixel', async () => {
+  const wrong = [];
+  for (const ratio of kFirefoxRatios) {
+    const firefox = await OpenFirefoxAtRatio(ratio);
+    try {
+      const page = await OpenPage(firefox, null, firefox.viewport);
+      // A device pixel in every scene pixel, so that the pointer can be put over each.
+      const box = await CanvasBox(page);
+      assert.ok(box.width * ratio > kScene, `the canvas is ${box.width} CSS pixels at a ratio of ${ratio}`);
+      const screen = await page.page.evaluate(() => ({ width: innerWidth, height: innerHeight, ratio: devicePixelRatio }));
+      await page.page.evaluate(WatchMouse);
+      wrong.push(...await WrongPixels(page, XMouse(firefox.xServer.display), screen));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await CloseBrowser(firefox);
+    }
+  }
+  assert.deepEqual(wrong, []);
 });
