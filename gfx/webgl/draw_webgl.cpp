@@ -1,8 +1,9 @@
 // The page's drawer: WebGL through the toolchain's GLES2 headers. One shader program draws
-// everything; the quads go into one buffer, drawn when the texture changes. The images every
-// agent is drawn with share one texture (web/agent_atlas.h), so that the agents of a frame are
-// drawn at once, each as the box of its visible texels (web/agent_outline.h). The decoded images
-// are kept, so that a lost context can be made whole again.
+// everything; the quads go into one buffer, drawn when the texture changes. The small cut-outs
+// drawn over the scene, the agents' images among them, share one texture (gfx/webgl/agent_atlas.h),
+// so that the agents of a frame are drawn at once, each as the box of its visible texels
+// (gfx/webgl/agent_outline.h). The decoded images are kept, so that a lost context can be made
+// whole again.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ constexpr int kAtlasLevels = 3;
 struct KeptTexture {
     int width = 0, height = 0;  // texels
     std::vector<uint8_t> rgba;
-    bool sprite = false;
+    bool sprite = false;  // shares the atlas (SharesAtlas)
     GLuint name = 0;
     int atlasCell = -1;            // its place among the sprites, in the order they were made
     TexelBox visible{0, 0, 0, 0};  // the texels that can colour a pixel
@@ -108,8 +109,6 @@ struct Drawer {
 };
 
 Drawer drawer;
-
-bool IsPowerOfTwoSide(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 GLuint CompiledShader(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -167,7 +166,7 @@ void Upload(KeptTexture& texture) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width, texture.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture.rgba.data());
-    if (IsPowerOfTwoSide(texture.width) && IsPowerOfTwoSide(texture.height)) {
+    if (IsPowerOfTwo(texture.width) && IsPowerOfTwo(texture.height)) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     } else {
@@ -298,7 +297,11 @@ KeptTexture* Bound() {
 }
 
 // The texture spans s0 to s1 from the first corner to the second, and t0 to t1 from the first to
-// the fourth, within the image: such a quad can be drawn from the atlas.
+// the fourth, within the image: such a quad can be drawn from the atlas. The atlas holds each image
+// once, with only a margin of its repeat around it, so a quad whose texture runs past the image's
+// edges to repeat it, or not along the quad's sides as GatherSprite lays it, is drawn from the
+// image's own texture. The drawer checks each quad it is given: which image the
+// renderer draws how is the renderer's to change.
 bool SpansImageOnce(const TexturedPoint (&q)[4]) {
     const float s0 = q[0].s, s1 = q[1].s, t0 = q[0].t, t1 = q[3].t;
     return q[3].s == s0 && q[2].s == s1 && q[1].t == t0 && q[2].t == t1 && 0 <= s0 && s0 < s1 &&
@@ -347,11 +350,11 @@ void GatherSprite(const KeptTexture& sprite, const TexturedPoint (&q)[4]) {
 
 void InitDrawing() { MakeGlObjects(); }
 
-uint32_t MakeTexture(const TgaImage& image, bool sprite) {
+uint32_t MakeTexture(const TgaImage& image) {
     KeptTexture texture;
     texture.width = image.pixels != nullptr ? image.width : 0;
     texture.height = image.pixels != nullptr ? image.height : 0;
-    texture.sprite = sprite;
+    texture.sprite = SharesAtlas(texture.width, texture.height, image.bytesPerPixel);
     const size_t texels = static_cast<size_t>(texture.width) * texture.height;
     texture.rgba.resize(texels * 4);
     for (size_t i = 0; i < texels; ++i) {
