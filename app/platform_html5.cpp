@@ -331,6 +331,9 @@ bool OpenWindow(int*, char**, int, int, int width, int height, const char* title
     // As the desktop's window: no alpha to blend the canvas with the page, no multisampling.
     attributes.alpha = EM_FALSE;
     attributes.antialias = EM_FALSE;
+    // Nothing is drawn with a depth test (gfx/draw.h: later drawing covers earlier), so no depth
+    // buffer; the desktop's window has one it clears and never tests against.
+    attributes.depth = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {

@@ -18,7 +18,7 @@
 #include "gfx/draw.h"
 #include "gfx/webgl/agent_atlas.h"
 #include "gfx/webgl/agent_outline.h"
-#include "gfx/webgl/look_at.h"
+#include "gfx/webgl/camera_matrices.h"
 #include "world/vec2.h"
 
 namespace {
@@ -375,23 +375,7 @@ void SetProjection(int width, int height, double fovYDegrees, float aspect, doub
     drawer.viewportWidth = width;
     drawer.viewportHeight = height;
     if (!drawer.lost) glViewport(0, 0, width, height);
-    const double f = 1 / std::tan(fovYDegrees / 2 * kRadiansPerDegree);
-    drawer.projection = {f / aspect,
-                         0,
-                         0,
-                         0,
-                         0,
-                         f,
-                         0,
-                         0,
-                         0,
-                         0,
-                         (zFar + zNear) / (zNear - zFar),
-                         -1,
-                         0,
-                         0,
-                         2 * zFar * zNear / (zNear - zFar),
-                         0};
+    drawer.projection = PerspectiveMatrix(fovYDegrees, aspect, zNear, zFar);
     UpdateCamera();
 }
 
@@ -404,6 +388,7 @@ void SetView(double eyeX, double eyeY, double eyeZ, double centreX, double centr
     UpdateCamera();
 }
 
+// The depth bit as on the desktop, though the page's context has no depth buffer for it to clear.
 void ClearFrame() {
     drawer.vertices.clear();
     if (!drawer.lost) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
