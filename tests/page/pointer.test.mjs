@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { ServePage } from '../../page/serve.mjs';
 import { FindFirefox } from '../../tools/page/harness/chromium.mjs';
 import { StartXServer } from '../../tools/page/harness/desktop.mjs';
-import { kCanvasSize } from '../../tools/page/harness/layout.mjs';
+import { kCanvasSize, kObstaculoButton } from '../../tools/page/harness/layout.mjs';
 import { CapturePage, CloseBrowser, OpenPage, SettledPicture } from '../../tools/page/harness/page.mjs';
 import { BrowserForTests, OpenPageFor } from './browser.mjs';
 
@@ -108,16 +108,38 @@ test('the mouse over a scene pixel is reported as that pixel, on every screen an
 });
 
 // The browser numbers a mouse's back and forward buttons 3 and 4: they are no buttons of Corvane's,
-// which a left press would be (it places an agent) and a middle press is not.
-test('the mouse\'s back and forward buttons press nothing', async (t) => {
+// which a left press would be (it places an agent) and a middle press is not. Held while the mouse
+// moves, they hold nothing, as on the desktop: an open rectangle's free corner follows the mouse,
+// as it does only while no button of Corvane's is held.
+test('the mouse\'s back and forward buttons neither press nor hold anything', async (t) => {
   const page = await OpenPageFor(t, browser);
   const box = await CanvasBox(page);
-  const empty = await SettledPicture(() => CapturePage(page));
-  const at = CentreOf({ x: 200, y: 300 }, box);
+  const Picture = () => SettledPicture(() => CapturePage(page));
+  const At = (x, y) => CentreOf({ x, y }, box);
+  const empty = await Picture();
+  const at = At(200, 300);
   for (const button of ['back', 'forward', 'middle']) await page.page.mouse.click(at.x, at.y, { button });
-  const after = await SettledPicture(() => CapturePage(page));
-  assert.ok(after.rgb.equals(empty.rgb), 'a press of back, forward or middle changed the scene');
+  assert.ok((await Picture()).rgb.equals(empty.rgb), 'a press of back, forward or middle changed the scene');
   assert.deepEqual(await ReportedPointer(page), { x: 200, y: 300 });
+
+  const button = At(kObstaculoButton.x, kObstaculoButton.y);
+  await page.page.mouse.click(button.x, button.y);
+  const corner = At(120, 140);
+  await page.page.mouse.click(corner.x, corner.y);
+  const stop = At(380, 420);
+  const aside = At(500, 200);
+  const shown = {};
+  for (const held of ['back', 'forward']) {
+    await page.page.mouse.down({ button: held });
+    await page.page.mouse.move(stop.x, stop.y);
+    shown[held] = await Picture();
+    await page.page.mouse.up({ button: held });
+    await page.page.mouse.move(aside.x, aside.y);
+  }
+  await page.page.mouse.move(stop.x, stop.y);
+  const followed = await Picture();
+  assert.ok(!followed.rgb.equals(empty.rgb), 'no rectangle was opened');
+  for (const held of ['back', 'forward']) assert.ok(shown[held].rgb.equals(followed.rgb), `with ${held} held`);
   assert.equal(await page.page.evaluate(() => location.pathname), '/');
   assert.deepEqual(page.errors, []);
 });
