@@ -70,8 +70,9 @@ EM_JS(void, TellPageOfNoWebGL, (), {
 // CSS pixel spans nearly two scene pixels. The browser has them exact: a touch's in the touch
 // event being handled; the mouse's in the pointer event it sends just before each mouse event,
 // whose own are whole (Chromium cuts them, Firefox rounds them). The canvas keeps the mouse's last
-// pointer event for the mouse event that follows, which takes it only if it lies within the CSS
-// pixel of its own.
+// pointer event (or a pen's, which makes mouse events too; a touch makes none, its events being
+// cancelled) for the mouse event that follows, which takes it only if it lies within the CSS pixel
+// of its own.
 EM_JS(void, WatchExactMouse, (), {
     var mouse = {point : null, types : [ 'pointerdown', 'pointermove', 'pointerup' ]};
     mouse.record = function(event) {
@@ -84,6 +85,7 @@ EM_JS(void, WatchExactMouse, (), {
 
 EM_JS(void, StopWatchingExactMouse, (), {
     var mouse = Module['corvaneMouse'];
+    if (!mouse) return;
     mouse.types.forEach(
         function(type) { Module['canvas'].removeEventListener(type, mouse.record, true); });
 });
