@@ -22,8 +22,8 @@ bool InToolbarBand(int px, int py) {
     return columns.Holds(px) && kToolbarRows.Holds(py);
 }
 
-// A remainder from 0 to divisor - 1 whatever the sign of s: the toolkit reports pointer
-// positions left of or above the window as negative, and a negative remainder would make a
+// A remainder from 0 to divisor - 1 whatever the sign of s: the platform reports pointer
+// positions left of or above the scene as negative, and a negative remainder would make a
 // frame below 1, which picks no walking image.
 int64_t NonNegativeRemainder(int64_t s, int64_t divisor) {
     return (s % divisor + divisor) % divisor;

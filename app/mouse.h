@@ -3,7 +3,8 @@
 
 #include "app/platform.h"
 
-// Positions are window pixels, origin top left; the toolkit may report them outside the window.
+// Positions are scene pixels (app/platform.h), origin top left; the platform may report them
+// outside the scene.
 void OnMouse(int button, int state, int px, int py);
 // The pointer moved with every button up: the free corner of an open rectangle follows it.
 void OnPassiveMotion(int px, int py);

@@ -5,6 +5,8 @@
 
 #include "app/platform.h"
 
+// Corvane's codes are freeglut's, and its positions the window's pixels: the toolkit's callbacks
+// are Corvane's, handed what the toolkit gives them. The keyboard callback gets ASCII.
 static_assert(kKeyEscape == 27 && kKeySpace == 32 && kSpecialKeyF3 == GLUT_KEY_F3);
 static_assert(kButtonLeft == GLUT_LEFT_BUTTON && kButtonMiddle == GLUT_MIDDLE_BUTTON &&
               kButtonRight == GLUT_RIGHT_BUTTON);

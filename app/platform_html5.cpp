@@ -32,8 +32,8 @@ struct Touch {
 
 struct Page {
     WindowCallbacks callbacks{};
-    // The scene's window pixels, which every position handed to the callbacks counts in, whatever
-    // size the page shows the canvas at.
+    // The scene's size in scene pixels, which every position handed to the callbacks counts in,
+    // whatever size the page shows the canvas at.
     int sceneWidth = 0, sceneHeight = 0;
     int bufferWidth = 0, bufferHeight = 0;  // the drawing buffer, device pixels
     double openedMs = 0;
@@ -66,19 +66,52 @@ EM_JS(void, TellPageOfNoWebGL, (), {
     if (Module['noWebGL']) Module['noWebGL']();
 });
 
-// The toolchain hands touch points over in whole CSS pixels, and on a small screen a CSS pixel
-// spans nearly two scene pixels: the event being handled has the point as the browser gave it.
-// NaN when it cannot be read.
-EM_JS(double, TouchOffsetOnCanvas, (long identifier, int vertical), {
+// The toolchain hands mouse and touch positions over in whole CSS pixels, and on a small screen a
+// CSS pixel spans nearly two scene pixels. The browser has them exact: a touch's in the touch
+// event being handled; the mouse's in the pointer event it sends just before each mouse event,
+// whose own are whole (Chromium cuts them, Firefox rounds them). The canvas keeps the mouse's last
+// pointer event (or a pen's, which makes mouse events too; a touch makes none, its events being
+// cancelled) for the mouse event that follows, which takes it only if it lies within the CSS pixel
+// of its own.
+EM_JS(void, WatchExactMouse, (), {
+    var mouse = {point : null, types : [ 'pointerdown', 'pointermove', 'pointerup' ]};
+    mouse.record = function(event) {
+        if (event.pointerType != 'touch') mouse.point = event;
+    };
+    mouse.types.forEach(
+        function(type) { Module['canvas'].addEventListener(type, mouse.record, true); });
+    Module['corvaneMouse'] = mouse;
+});
+
+EM_JS(void, StopWatchingExactMouse, (), {
+    var mouse = Module['corvaneMouse'];
+    if (!mouse) return;
+    mouse.types.forEach(
+        function(type) { Module['canvas'].removeEventListener(type, mouse.record, true); });
+});
+
+// Where the browser has the pointer of the event being handled, the touch `identifier`'s or the
+// mouse's, in CSS pixels from the canvas's top-left corner; false when it has none to give.
+EM_JS(bool, ExactPointOnCanvas, (bool touch, long identifier, double* x, double* y), {
     var event = window.event;
-    if (!event || !event.changedTouches) return NaN;
-    for (var i = 0; i < event.changedTouches.length; ++i) {
-        var touch = event.changedTouches[i];
-        if (touch.identifier != identifier) continue;
-        var box = Module['canvas'].getBoundingClientRect();
-        return vertical ? touch.clientY - box.top : touch.clientX - box.left;
+    if (!event) return false;
+    var point = null;
+    if (touch) {
+        for (var i = 0; event.changedTouches && i < event.changedTouches.length; ++i) {
+            if (event.changedTouches[i].identifier == identifier) point = event.changedTouches[i];
+        }
+    } else {
+        point = Module['corvaneMouse'].point;
+        Module['corvaneMouse'].point = null;
+        if (point && !(Math.abs(point.clientX - event.clientX) < 1 &&
+                       Math.abs(point.clientY - event.clientY) < 1))
+            point = null;
     }
-    return NaN;
+    if (!point) return false;
+    var box = Module['canvas'].getBoundingClientRect();
+    HEAPF64[x >> 3] = point.clientX - box.left;
+    HEAPF64[y >> 3] = point.clientY - box.top;
+    return true;
 });
 
 ScenePoint ScenePointAt(double cssX, double cssY) {
@@ -89,14 +122,46 @@ ScenePoint ScenePointAt(double cssX, double cssY) {
                       static_cast<int>(std::floor(cssY * page.sceneHeight / height))};
 }
 
-ScenePoint TouchScenePoint(const EmscriptenTouchPoint& t) {
-    double x = TouchOffsetOnCanvas(t.identifier, 0);
-    double y = TouchOffsetOnCanvas(t.identifier, 1);
-    if (std::isnan(x) || std::isnan(y)) {
-        x = static_cast<double>(t.targetX);
-        y = static_cast<double>(t.targetY);
-    }
+// The pointer's scene point, from its exact position if the browser gives it, else from the
+// toolchain's whole CSS pixels `targetX` and `targetY`.
+ScenePoint PointerScenePoint(bool touch, long identifier, long targetX, long targetY) {
+    double x = static_cast<double>(targetX), y = static_cast<double>(targetY);
+    ExactPointOnCanvas(touch, identifier, &x, &y);
     return ScenePointAt(x, y);
+}
+
+ScenePoint TouchScenePoint(const EmscriptenTouchPoint& t) {
+    return PointerScenePoint(true, t.identifier, t.targetX, t.targetY);
+}
+
+ScenePoint MouseScenePoint(const EmscriptenMouseEvent& event) {
+    return PointerScenePoint(false, 0, event.targetX, event.targetY);
+}
+
+// The browser's numbers for the buttons Corvane has codes for: MouseEvent.button and the bit of
+// MouseEvent.buttons that is set while it is held.
+struct BrowserButton {
+    unsigned short number;
+    unsigned short heldBit;
+    int code;
+};
+
+constexpr BrowserButton kBrowserButtons[] = {
+    {0, 1, kButtonLeft},
+    {1, 4, kButtonMiddle},
+    {2, 2, kButtonRight},
+};
+
+const BrowserButton* ButtonNumbered(unsigned short number) {
+    for (const BrowserButton& button : kBrowserButtons)
+        if (button.number == number) return &button;
+    return nullptr;
+}
+
+bool AnyButtonHeld(unsigned short buttons) {
+    for (const BrowserButton& button : kBrowserButtons)
+        if ((buttons & button.heldBit) != 0) return true;
+    return false;
 }
 
 // The drawing buffer follows the canvas's size on the screen in the screen's own pixels, so the
@@ -139,24 +204,27 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     return EM_FALSE;
 }
 
-// A press on the canvas gives it the focus, which a cancelled press would otherwise keep away.
+// A press on the canvas gives it the focus, which a cancelled press would otherwise keep away. The
+// browser's back and forward buttons are cancelled too, and move the pointer, but press nothing.
 EM_BOOL OnMouseButton(int eventType, const EmscriptenMouseEvent* event, void*) {
     const bool down = eventType == EMSCRIPTEN_EVENT_MOUSEDOWN;
     if (down) FocusCanvas();
-    page.pointer = ScenePointAt(event->targetX, event->targetY);
-    page.callbacks.mouse(event->button, down ? kButtonDown : kButtonUp, page.pointer.x,
-                         page.pointer.y);
+    page.pointer = MouseScenePoint(*event);
+    const BrowserButton* button = ButtonNumbered(event->button);
+    if (button != nullptr)
+        page.callbacks.mouse(button->code, down ? kButtonDown : kButtonUp, page.pointer.x,
+                             page.pointer.y);
     return EM_TRUE;
 }
 
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*) {
-    const ScenePoint p = ScenePointAt(event->targetX, event->targetY);
+    const ScenePoint p = MouseScenePoint(*event);
     if (p.x == page.pointer.x && p.y == page.pointer.y) return EM_TRUE;
     page.pointer = p;
-    if (event->buttons == 0)
-        page.callbacks.passiveMotion(p.x, p.y);
-    else
+    if (AnyButtonHeld(event->buttons))
         page.callbacks.motion(p.x, p.y);
+    else
+        page.callbacks.passiveMotion(p.x, p.y);
     return EM_TRUE;
 }
 
@@ -265,6 +333,9 @@ bool OpenWindow(int*, char**, int, int, int width, int height, const char* title
     // As the desktop's window: no alpha to blend the canvas with the page, no multisampling.
     attributes.alpha = EM_FALSE;
     attributes.antialias = EM_FALSE;
+    // Nothing is drawn with a depth test (gfx/draw.h: later drawing covers earlier), so no depth
+    // buffer; the desktop's window has one it clears and never tests against.
+    attributes.depth = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
@@ -278,6 +349,7 @@ bool OpenWindow(int*, char**, int, int, int width, int height, const char* title
 void SetWindowCallbacks(const WindowCallbacks& callbacks) {
     page.callbacks = callbacks;
     emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, OnKeyDown);
+    WatchExactMouse();
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, OnMouseButton);
     emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, OnMouseButton);
     emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, OnMouseMove);
@@ -308,6 +380,7 @@ void RequestWindowSize(int, int) {}
 void EndProgram(int status) {
     page.ended = true;
     emscripten_html5_remove_all_event_listeners();
+    StopWatchingExactMouse();
     if (!page.contextLost) page.callbacks.ending();
     emscripten_set_timeout(ExitRuntime, 0, reinterpret_cast<void*>(static_cast<intptr_t>(status)));
 }

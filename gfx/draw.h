@@ -13,12 +13,13 @@
 void InitDrawing();
 
 // A mipmapped texture made from the image, filtered linearly within the nearest level, repeating
-// past its edges; its name for BindTexture, never 0. A `sprite` is drawn small and often (the
-// agents' images): the page keeps all of them in one texture.
-uint32_t MakeTexture(const TgaImage& image, bool sprite);
+// past its edges; its name for BindTexture, never 0. How a drawer keeps it is its own choice, made
+// from the image alone.
+uint32_t MakeTexture(const TgaImage& image);
 
-// The camera: the viewport of `width` by `height` window pixels and a perspective of `fovYDegrees`
-// upward, then the view from the eye toward the centre. Replaces any camera set before.
+// The camera: the viewport of `width` by `height` device pixels, the whole drawing surface, and a
+// perspective of `fovYDegrees` upward, then the view from the eye toward the centre. Replaces any
+// camera set before.
 void SetProjection(int width, int height, double fovYDegrees, float aspect, double zNear,
                    double zFar);
 void SetView(double eyeX, double eyeY, double eyeZ, double centreX, double centreY, double centreZ,

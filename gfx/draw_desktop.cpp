@@ -18,7 +18,7 @@ void InitDrawing() {
 }
 
 // GLU scales an image whose sides are not powers of two before it builds the levels.
-uint32_t MakeTexture(const TgaImage& image, bool) {
+uint32_t MakeTexture(const TgaImage& image) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

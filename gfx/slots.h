@@ -31,12 +31,6 @@ inline int SpriteSlot(const Agente& agente, uint8_t running) {
     return static_cast<int>(std::trunc(agente.frame));
 }
 
-// The images every agent is drawn with, small and many times a frame: its standing and walking
-// images and its highlight.
-constexpr bool IsSpriteSlot(int slot) {
-    return (slot >= kSlotStanding && slot < kSlotWalkingEnd) || slot == kSlotHighlight;
-}
-
 // Buttons 1 to 3 stand for modes 1 to 3; each lit image is in the slot before its unlit one.
 constexpr int ButtonSlot(int button, uint8_t lit) {
     return kSlotFirstButton + 2 * (button - 1) + (lit ? 0 : 1);

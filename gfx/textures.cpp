@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "gfx/draw.h"
-#include "gfx/slots.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
 #include "world/scene.h"
@@ -22,7 +21,7 @@ void LoadTexture(uint32_t* table, const char* path, int slot) {
         std::exit(kExitImageRefused);
     }
 
-    table[slot] = MakeTexture(*image, IsSpriteSlot(slot));
+    table[slot] = MakeTexture(*image);
     FreeTGA(image);
 }
 

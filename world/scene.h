@@ -48,7 +48,7 @@ extern SceneState scene;
 // with the goal at the origin. Frame rate, speed limit and textures survive.
 void ResetScene();
 
-// Window pixels (origin top left, y down) to world units (origin centre, y up).
+// Scene pixels (origin top left, y down) to world units (origin centre, y up).
 constexpr double kWorldUnitsPerPixel = 0.00625;
 constexpr double PixelToWorldX(int px) { return px * kWorldUnitsPerPixel - 2.0; }
 constexpr double PixelToWorldY(int py) { return 2.0 - py * kWorldUnitsPerPixel; }

@@ -1,6 +1,6 @@
-// Where the images an agent can show lie in the page's one texture of them, so that every agent of
-// a frame is drawn from it in one draw, and which of their mipmap levels a drawing samples.
-// Computed without a GL context, so the tests can check it.
+// Which images share the page's one texture of small cut-outs (SharesAtlas), so that every agent
+// of a frame is drawn from it in one draw; where they lie in it, and which of their mipmap levels a
+// drawing samples. Computed without a GL context, so the tests can check it.
 //
 // The texture holds the levels of each image that the page samples (HalvedImage), each in a
 // square cell of its own, twice the longest side of them all, in the middle, with the rest of the
@@ -37,6 +37,24 @@ struct AtlasLayout {
 };
 
 constexpr bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// The longest side of an image that shares the atlas.
+constexpr int kAtlasImageMaxSide = 64;  // texels
+
+// Whether an image shares the atlas, told from the image alone: a small cut-out, drawn over the
+// scene and often. Its alpha channel (four bytes a texel) marks it as drawn over what lies beneath,
+// with texels left out, which the atlas's drawings skip (agent_outline.h); the grounds, the
+// obstacles and the buttons are opaque. Its sides, no longer than kAtlasImageMaxSide, keep the
+// atlas's cells small, twice the longest side of them all, and such an image is drawn near its own
+// size, from the few levels the atlas keeps, not stretched across the scene as the preview of an
+// obstacle is (128 texels). LayOutAtlas needs sides that are powers of two: an image with others
+// keeps its own texture rather than leave the atlas without a layout. Corvane's: the agents'
+// standing and walking images, the highlight beneath a selected agent, the goal marker, and the
+// colour of the selection box, which is drawn only as an outline, from its own texture.
+constexpr bool SharesAtlas(int width, int height, int bytesPerPixel) {
+    return bytesPerPixel == 4 && IsPowerOfTwo(width) && IsPowerOfTwo(height) &&
+           width <= kAtlasImageMaxSide && height <= kAtlasImageMaxSide;
+}
 
 constexpr int PowerOfTwoAtLeast(int n) {
     int p = 1;

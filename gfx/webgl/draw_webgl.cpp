@@ -1,8 +1,9 @@
 // The page's drawer: WebGL through the toolchain's GLES2 headers. One shader program draws
-// everything; the quads go into one buffer, drawn when the texture changes. The images every
-// agent is drawn with share one texture (web/agent_atlas.h), so that the agents of a frame are
-// drawn at once, each as the box of its visible texels (web/agent_outline.h). The decoded images
-// are kept, so that a lost context can be made whole again.
+// everything; the quads go into one buffer, drawn when the texture changes. The small cut-outs
+// drawn over the scene, the agents' images among them, share one texture (gfx/webgl/agent_atlas.h),
+// so that the agents of a frame are drawn at once, each as the box of its visible texels
+// (gfx/webgl/agent_outline.h). The decoded images are kept, so that a lost context can be made
+// whole again.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include "gfx/draw.h"
 #include "gfx/webgl/agent_atlas.h"
 #include "gfx/webgl/agent_outline.h"
-#include "gfx/webgl/look_at.h"
+#include "gfx/webgl/camera_matrices.h"
 #include "world/vec2.h"
 
 namespace {
@@ -65,7 +66,7 @@ constexpr int kAtlasLevels = 3;
 struct KeptTexture {
     int width = 0, height = 0;  // texels
     std::vector<uint8_t> rgba;
-    bool sprite = false;
+    bool sprite = false;  // shares the atlas (SharesAtlas)
     GLuint name = 0;
     int atlasCell = -1;            // its place among the sprites, in the order they were made
     TexelBox visible{0, 0, 0, 0};  // the texels that can colour a pixel
@@ -97,7 +98,7 @@ struct Drawer {
     std::array<double, 16> projection{};
     std::array<double, 16> view{};
     std::array<float, 16> camera{};
-    float pixelsPerUnit = 0;  // window pixels to a world unit, in the scene plane
+    float pixelsPerUnit = 0;  // device pixels to a world unit, in the scene plane
 
     Transform transform;
     std::vector<Transform> stack;
@@ -108,8 +109,6 @@ struct Drawer {
 };
 
 Drawer drawer;
-
-bool IsPowerOfTwoSide(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 GLuint CompiledShader(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -167,7 +166,7 @@ void Upload(KeptTexture& texture) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width, texture.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture.rgba.data());
-    if (IsPowerOfTwoSide(texture.width) && IsPowerOfTwoSide(texture.height)) {
+    if (IsPowerOfTwo(texture.width) && IsPowerOfTwo(texture.height)) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     } else {
@@ -226,16 +225,16 @@ void LayOutSprites() {
     if (!drawer.lost) UploadAtlas();
 }
 
-// Window pixels to a world unit in the scene plane, through the camera and the viewport: the
+// Device pixels to a world unit in the scene plane, through the camera and the viewport: the
 // camera looks straight at the plane, so both axes have the same.
 float PixelsPerUnit() {
-    const auto windowX = [](double x) {
+    const auto deviceX = [](double x) {
         const std::array<float, 16>& m = drawer.camera;
         const double clipX = m[0] * x + m[12];
         const double clipW = m[3] * x + m[15];
         return clipX / clipW * drawer.viewportWidth / 2;
     };
-    return static_cast<float>(std::fabs(windowX(1) - windowX(0)));
+    return static_cast<float>(std::fabs(deviceX(1) - deviceX(0)));
 }
 
 // Column-major, as GL keeps its matrices.
@@ -298,7 +297,11 @@ KeptTexture* Bound() {
 }
 
 // The texture spans s0 to s1 from the first corner to the second, and t0 to t1 from the first to
-// the fourth, within the image: such a quad can be drawn from the atlas.
+// the fourth, within the image: such a quad can be drawn from the atlas. The atlas holds each image
+// once, with only a margin of its repeat around it, so a quad whose texture runs past the image's
+// edges to repeat it, or not along the quad's sides as GatherSprite lays it, is drawn from the
+// image's own texture. The drawer checks each quad it is given: which image the
+// renderer draws how is the renderer's to change.
 bool SpansImageOnce(const TexturedPoint (&q)[4]) {
     const float s0 = q[0].s, s1 = q[1].s, t0 = q[0].t, t1 = q[3].t;
     return q[3].s == s0 && q[2].s == s1 && q[1].t == t0 && q[2].t == t1 && 0 <= s0 && s0 < s1 &&
@@ -320,7 +323,7 @@ void GatherSprite(const KeptTexture& sprite, const TexturedPoint (&q)[4]) {
     const float upX = q[3].x - q[0].x, upY = q[3].y - q[0].y;
     const double angle =
         drawer.transform.degrees + std::atan2(acrossY, acrossX) / kRadiansPerDegree;
-    // Texels of the image to a window pixel along its width and its height, as drawn.
+    // Texels of the image to a device pixel along its width and its height, as drawn.
     const double alongWidth =
         (s1 - s0) * width / (std::hypot(acrossX, acrossY) * drawer.pixelsPerUnit);
     const double alongHeight = (t1 - t0) * height / (std::hypot(upX, upY) * drawer.pixelsPerUnit);
@@ -347,11 +350,11 @@ void GatherSprite(const KeptTexture& sprite, const TexturedPoint (&q)[4]) {
 
 void InitDrawing() { MakeGlObjects(); }
 
-uint32_t MakeTexture(const TgaImage& image, bool sprite) {
+uint32_t MakeTexture(const TgaImage& image) {
     KeptTexture texture;
     texture.width = image.pixels != nullptr ? image.width : 0;
     texture.height = image.pixels != nullptr ? image.height : 0;
-    texture.sprite = sprite;
+    texture.sprite = SharesAtlas(texture.width, texture.height, image.bytesPerPixel);
     const size_t texels = static_cast<size_t>(texture.width) * texture.height;
     texture.rgba.resize(texels * 4);
     for (size_t i = 0; i < texels; ++i) {
@@ -372,23 +375,7 @@ void SetProjection(int width, int height, double fovYDegrees, float aspect, doub
     drawer.viewportWidth = width;
     drawer.viewportHeight = height;
     if (!drawer.lost) glViewport(0, 0, width, height);
-    const double f = 1 / std::tan(fovYDegrees / 2 * kRadiansPerDegree);
-    drawer.projection = {f / aspect,
-                         0,
-                         0,
-                         0,
-                         0,
-                         f,
-                         0,
-                         0,
-                         0,
-                         0,
-                         (zFar + zNear) / (zNear - zFar),
-                         -1,
-                         0,
-                         0,
-                         2 * zFar * zNear / (zNear - zFar),
-                         0};
+    drawer.projection = PerspectiveMatrix(fovYDegrees, aspect, zNear, zFar);
     UpdateCamera();
 }
 
@@ -401,6 +388,7 @@ void SetView(double eyeX, double eyeY, double eyeZ, double centreX, double centr
     UpdateCamera();
 }
 
+// The depth bit as on the desktop, though the page's context has no depth buffer for it to clear.
 void ClearFrame() {
     drawer.vertices.clear();
     if (!drawer.lost) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -12,6 +12,7 @@
 #include "gfx/slots.h"
 #include "gfx/texture_paths.h"
 #include "gfx/tga.h"
+#include "gfx/webgl/agent_atlas.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ const uint8_t* Texel(const TgaImage& image, int x, int y) {
            (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
                static_cast<size_t>(image.bytesPerPixel);
 }
-
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The brightness most of the picture has: the median luma, 0 to 255. A button's face covers
 // most of it, so an icon drawn dark on a bright face does not count against the face.

@@ -3,12 +3,58 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "gfx/slots.h"
+#include "gfx/texture_paths.h"
+#include "gfx/tga.h"
 #include "gfx/webgl/agent_atlas.h"
 #include "tests/support/row_name.h"
 
 namespace {
+
+// Told from each of Corvane's images as the program reads it: the agents' standing and walking
+// images, the goal marker, the highlight and the selection box's colour; not the grounds, the
+// buttons, the obstacle or the preview of one, stretched over the rectangle being drawn.
+TEST(AgentAtlasTest, OfCorvaneImagesTheSmallCutOutsShareTheAtlas) {
+    std::vector<int> sharing;
+    for (int slot = 0; slot < kTextureSlots; ++slot) {
+        TgaImage* image =
+            LoadTGA((std::string(CORVANE_SOURCE_DIR) + "/" + kTexturePaths[slot]).c_str());
+        ASSERT_NE(image, nullptr) << kTexturePaths[slot];
+        if (SharesAtlas(image->width, image->height, image->bytesPerPixel)) sharing.push_back(slot);
+        FreeTGA(image);
+    }
+    std::vector<int> expected;
+    for (int slot = kSlotStanding; slot < kSlotWalkingEnd; ++slot) expected.push_back(slot);
+    expected.insert(expected.end(), {kSlotGoal, kSlotHighlight, kSlotSelectionBox});
+    EXPECT_EQ(sharing, expected);
+}
+
+struct SharingCase {
+    const char* name;
+    int width, height, bytesPerPixel;
+    bool shares;
+};
+
+class SharesAtlasTest : public ::testing::TestWithParam<SharingCase> {};
+
+TEST_P(SharesAtlasTest, TakesSmallImagesWithAlphaAndSidesThatArePowersOfTwo) {
+    const SharingCase& c = GetParam();
+    EXPECT_EQ(SharesAtlas(c.width, c.height, c.bytesPerPixel), c.shares);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SharesAtlasTest,
+                         ::testing::Values(SharingCase{"largest", 64, 64, 4, true},
+                                           SharingCase{"one_texel", 1, 1, 4, true},
+                                           SharingCase{"opaque", 64, 64, 3, false},
+                                           SharingCase{"wider_than_the_largest", 128, 64, 4, false},
+                                           SharingCase{"taller_than_the_largest", 32, 128, 4,
+                                                       false},
+                                           SharingCase{"side_not_a_power_of_two", 48, 64, 4, false},
+                                           SharingCase{"no_texels", 0, 0, 4, false}),
+                         RowName());
 
 // Corvane's own: eleven standing and walking images, then the highlight.
 std::vector<AtlasImage> CorvaneImages() {

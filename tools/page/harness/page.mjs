@@ -32,7 +32,8 @@ export async function OpenBrowser(pageDir, moreArguments = []) {
 }
 
 // Firefox draws WebGL in software only where it has a display: it is shown on a private X server.
-export async function OpenFirefox(pageDir) {
+// `preferences` are Firefox's own settings, for a browser unlike the usual one.
+export async function OpenFirefox(pageDir, preferences = {}) {
   const served = await ServePage(pageDir);
   const xServer = await StartXServer();
   try {
@@ -41,6 +42,7 @@ export async function OpenFirefox(pageDir) {
       executablePath: FindFirefox(),
       headless: false,
       env: { ...process.env, DISPLAY: xServer.display },
+      extraPrefsFirefox: preferences,
     });
     return { browser, served, xServer };
   } catch (error) {

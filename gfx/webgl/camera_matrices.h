@@ -1,9 +1,12 @@
-// The camera matrix of a look-at, as GL's utility library defines it, computed without a GL
-// context: the browser build multiplies it in itself, and the tests check its entries.
+// The camera's two matrices, the perspective and the look-at, as GL's utility library defines
+// them, computed without a GL context: the page's drawer multiplies them in itself, since WebGL
+// has neither that library nor a matrix stack, and the tests check their entries.
 #pragma once
 
 #include <array>
 #include <cmath>
+
+#include "world/vec2.h"
 
 struct Vec3d {
     double x, y, z;
@@ -32,4 +35,17 @@ inline std::array<float, 16> LookAtMatrix(Vec3d eye, Vec3d centre, Vec3d up) {
             f(side.y),          f(trueUp.y),          f(-forward.y),        0,
             f(side.z),          f(trueUp.z),          f(-forward.z),        0,
             f(-Dot(side, eye)), f(-Dot(trueUp, eye)), f(Dot(forward, eye)), 1};
+}
+
+// Column-major, as glMultMatrixd takes it: gluPerspective's matrix, which takes the frustum seen
+// from the origin down the negative z axis, `fovYDegrees` from its bottom to its top and `aspect`
+// times as wide as tall, between the planes `zNear` and `zFar` in front of the eye, onto the cube
+// from -1 to 1. In doubles, as that library computes it.
+inline std::array<double, 16> PerspectiveMatrix(double fovYDegrees, double aspect, double zNear,
+                                                double zFar) {
+    const double f = 1 / std::tan(fovYDegrees / 2 * kRadiansPerDegree);
+    const double nearMinusFar = zNear - zFar;
+    const double scaleZ = (zFar + zNear) / nearMinusFar;
+    const double moveZ = 2 * zFar * zNear / nearMinusFar;
+    return {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, scaleZ, -1, 0, 0, moveZ, 0};
 }
