@@ -64,7 +64,11 @@ function NoteFirstClear() {
 function Steps() {
   const steps = { ...window.glSteps, 'first frame (first clear)': window.firstClearMs };
   const [navigation] = performance.getEntriesByType('navigation');
-  if (navigation) steps['document arrived'] = navigation.responseEnd;
+  if (navigation) {
+    steps['document asked'] = navigation.requestStart;
+    steps['document arrived'] = navigation.responseEnd;
+    steps['document parsed'] = navigation.domInteractive;
+  }
   for (const entry of performance.getEntriesByType('resource')) {
     const name = entry.name.split('/').at(-1);
     steps[`${name} asked`] = entry.fetchStart;
