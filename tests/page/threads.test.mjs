@@ -1,6 +1,7 @@
 // The page's step on two threads where its server isolates it, on one where a plain static server
 // does not, and the crowd moved to the same bits either way as in every other build; in headless
-// Chromium, the page served by the project's server and by a bare one of the test's own.
+// Chromium, the page served by the project's server and by a bare one of the test's own, and in
+// Firefox, shown in a private X server, served by the project's.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -13,7 +14,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { ServePage } from '../../page/serve.mjs';
 import { kRunButton } from '../../tools/page/harness/layout.mjs';
-import { Click, OpenPage, Remedy, StartChromium, Status } from '../../tools/page/harness/page.mjs';
+import {
+  Click, CloseBrowser, OpenFirefox, OpenPage, Remedy, StartChromium, Status,
+} from '../../tools/page/harness/page.mjs';
 
 const kPageDir = process.env.CORVANE_PAGE_DIR;
 const kSourceDir = new URL('../..', import.meta.url).pathname;
@@ -67,8 +70,8 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-async function Opened(served) {
-  const opened = await OpenPage({ browser, served });
+async function Opened(browserToOpen, served) {
+  const opened = await OpenPage({ browser: browserToOpen, served });
   assert.equal(await Status(opened), 'Corvane is running.', await Remedy(opened));
   return opened;
 }
@@ -76,48 +79,58 @@ async function Opened(served) {
 const SharedSteps = (opened) => opened.page.evaluate(() => window.Module._CorvaneSharedSteps());
 const CrowdDigest = (opened) => opened.page.evaluate(() => BigInt.asUintN(64, window.Module._CorvaneCrowdDigest()).toString(16));
 
-test('isolated, the page steps 1000 agents on two threads; served plainly, on one; the crowd moves as in every build', async () => {
+// Opens the page as `Serve` serves it in `browser` and holds it to the checked crowd's stored
+// digest, on two threads where it is isolated and on one where it is not; returns its digest.
+async function CheckThreads(browser, Serve, isolated, what) {
   const stored = StoredCrowdCheck();
   assert.equal(stored.agentes, 1000);
-  // [how it is served, isolated, whether the page's own frames share the step]
-  const cases = [[ServeIsolated, true], [ServePlainly, false]];
-  const digests = [];
-  for (const [Serve, isolated] of cases) {
-    const what = Serve.name;
-    const served = await Serve(kPageDir);
-    try {
-      const opened = await Opened(served);
-      assert.equal(await opened.page.evaluate(() => window.crossOriginIsolated), isolated, what);
-      // Said once, and only where there is one thread, where a curious person looks: not as a
-      // warning or an error.
-      assert.equal(opened.console.filter((line) => kOneThreadLine.test(line)).length, isolated ? 0 : 1, what);
-      assert.deepEqual(opened.warnings.filter((line) => kOneThreadLine.test(line)), [], what);
+  const served = await Serve(kPageDir);
+  try {
+    const opened = await Opened(browser, served);
+    assert.equal(await opened.page.evaluate(() => window.crossOriginIsolated), isolated, what);
+    // Said once, and only where there is one thread, where a curious person looks: not as a
+    // warning or an error.
+    assert.equal(opened.console.filter((line) => kOneThreadLine.test(line)).length, isolated ? 0 : 1, what);
+    assert.deepEqual(opened.warnings.filter((line) => kOneThreadLine.test(line)), [], what);
 
-      const digest = await opened.page.evaluate(({ agentes, frames }) =>
-        // A 64-bit result reaches the script as a signed BigInt.
-        BigInt.asUintN(64, window.Module._CorvaneCheckCrowd(agentes, frames)).toString(16).padStart(16, '0'), stored);
-      digests.push(digest);
-      assert.equal(digest, stored.digest, `${what}: the crowd moved to other bits than every other build's`);
-      assert.equal(await SharedSteps(opened), isolated ? stored.frames : 0, what);
+    const digest = await opened.page.evaluate(({ agentes, frames }) =>
+      // A 64-bit result reaches the script as a signed BigInt.
+      BigInt.asUintN(64, window.Module._CorvaneCheckCrowd(agentes, frames)).toString(16).padStart(16, '0'), stored);
+    assert.equal(digest, stored.digest, `${what}: the crowd moved to other bits than every other build's`);
+    assert.equal(await SharedSteps(opened), isolated ? stored.frames : 0, what);
 
-      // The page's own frames step the same crowd, in run mode, as a person would start them.
-      const before = await CrowdDigest(opened);
-      await Click(opened, kRunButton.x, kRunButton.y);
-      for (const deadline = Date.now() + kPatienceMs; await CrowdDigest(opened) === before && Date.now() < deadline;) {
-        await sleep(50);
-      }
-      assert.notEqual(await CrowdDigest(opened), before, `${what}: the crowd did not move`);
-      await sleep(500);
-      const shared = await SharedSteps(opened);
-      if (isolated) assert.ok(shared > stored.frames, `${what}: the page's frames stepped on one thread`);
-      else assert.equal(shared, 0, what);
-      assert.deepEqual(opened.errors, [], what);
-      await opened.page.close();
-    } finally {
-      served.server.close();
+    // The page's own frames step the same crowd, in run mode, as a person would start them.
+    const before = await CrowdDigest(opened);
+    await Click(opened, kRunButton.x, kRunButton.y);
+    for (const deadline = Date.now() + kPatienceMs; await CrowdDigest(opened) === before && Date.now() < deadline;) {
+      await sleep(50);
     }
+    assert.notEqual(await CrowdDigest(opened), before, `${what}: the crowd did not move`);
+    await sleep(500);
+    const shared = await SharedSteps(opened);
+    if (isolated) assert.ok(shared > stored.frames, `${what}: the page's frames stepped on one thread`);
+    else assert.equal(shared, 0, what);
+    assert.deepEqual(opened.errors, [], what);
+    await opened.page.close();
+    return digest;
+  } finally {
+    served.server.close();
   }
-  assert.equal(digests[0], digests[1]);
+}
+
+test('isolated, the page steps 1000 agents on two threads; served plainly, on one; the crowd moves as in every build', async () => {
+  const isolated = await CheckThreads(browser, ServeIsolated, true, 'isolated');
+  const plainly = await CheckThreads(browser, ServePlainly, false, 'served plainly');
+  assert.equal(isolated, plainly);
+});
+
+test('in Firefox too, isolated, the page steps on two threads and the crowd keeps its bits', async () => {
+  const firefox = await OpenFirefox(kPageDir);
+  try {
+    await CheckThreads(firefox.browser, ServeIsolated, true, 'Firefox, isolated');
+  } finally {
+    await CloseBrowser(firefox);
+  }
 });
 
 // A few bytes flipped in the middle of the file.
