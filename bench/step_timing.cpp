@@ -1,6 +1,6 @@
-// The step timed by a plain clock, for builds without Google Benchmark: the WebAssembly one, run
-// under node, where the page's step runs on one thread. Prints the median of several rounds per
-// scene, as a Markdown table.
+// The step timed by a plain clock, for builds without Google Benchmark: the WebAssembly ones, run
+// under node as the page's step runs, with its second thread or on one. Prints the median of
+// several rounds per scene, as a Markdown table.
 //
 //   step_timing [AGENTS,AGENTS,...] [OBSTACLES]
 #include <algorithm>

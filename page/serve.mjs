@@ -33,8 +33,15 @@ const kMethodsServed = 'GET, HEAD';
 
 // Every answer: no guessing of types, and no copy used without asking first. A reload asks
 // with the library's validators (size and time of change) and is answered 304 for each file
-// that has not changed; a rebuild changes them all.
-const kCommonHeaders = { 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-cache' };
+// that has not changed; a rebuild changes them all. The page is isolated from other sites'
+// windows and resources, which is what a browser asks before it lets the page share memory with
+// a worker: the step's second thread.
+const kCommonHeaders = {
+  'X-Content-Type-Options': 'nosniff',
+  'Cache-Control': 'no-cache',
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+};
 
 function SetCommonHeaders(response) {
   for (const [name, value] of Object.entries(kCommonHeaders)) response.setHeader(name, value);

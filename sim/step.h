@@ -7,8 +7,9 @@
 // frames (where the platform has threads). Results are the same bits either way.
 constexpr size_t kStepSharedFromAgentes = 384;
 
-// Whether this build has the second thread. The browser build has none: there every schedule
-// below runs on the stepping thread alone.
+// Whether this build has the second thread. The browser's one-thread build, for pages the
+// browser shares no memory with a worker, has none: there every schedule below runs on the
+// stepping thread alone.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kStepHasSecondThread = false;
 #else

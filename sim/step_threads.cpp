@@ -5,6 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+#endif
+
 // Pushes the second thread adds to one band before it lets the stepping thread take its blocks:
 // bounds how long that thread can wait for one.
 constexpr size_t kColumnsPerClaim = 64;
@@ -12,6 +16,9 @@ constexpr size_t kColumnsPerClaim = 64;
 constexpr size_t kTurnsPerClaim = kMovedPublished;
 // Spins (with a pause each) before a waiting thread gives its time slice away.
 constexpr int kSpinsBeforeYield = 4096;
+#if defined(__EMSCRIPTEN_PTHREADS__)
+constexpr double kYieldMs = 0.01;  // how long a waiting worker sleeps when it gives its slice away
+#endif
 
 static_assert(kBand <= kMostLanes, "a band's chains are one call's lanes");
 
@@ -33,7 +40,14 @@ void SpinPause(int* spins) {
 #endif
     } else {
         *spins = 0;
+#if defined(__EMSCRIPTEN_PTHREADS__)
+        // WebAssembly has no yield: a worker gives its time slice away by waiting, for a moment,
+        // on a word nobody changes. The page's own thread may not wait, and spins on.
+        static int nobodyChanges = 0;
+        emscripten_futex_wait(&nobodyChanges, 0, kYieldMs);
+#else
         std::this_thread::yield();
+#endif
     }
 }
 

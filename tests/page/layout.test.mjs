@@ -100,7 +100,10 @@ test('whether the scene has the keys shows around it', async (t) => {
 
 test('while the page loads it says how much of its files has arrived', async (t) => {
   const kBytesPerKilobyte = 1000;
-  const built = ['index.js', 'index.wasm', 'index.data'].reduce((sum, name) => sum + statSync(join(kPageDir, name)).size, 0);
+  // The files the page loads where its server isolates it, as the project's does: the program
+  // with the step's second thread, its worker's script and the images.
+  const loaded = ['index.js', 'index.wasm', 'index.worker.js', 'index.data'];
+  const built = loaded.reduce((sum, name) => sum + statSync(join(kPageDir, name)).size, 0);
   const total = Math.ceil(built / kBytesPerKilobyte);
   // Every text the status line shows, recorded from before the page's own scripts run.
   const page = await browser.browser.newPage();

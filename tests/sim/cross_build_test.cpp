@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/crowd_check.h"
 #include "sim/pushes.h"
 #include "sim/step.h"
 #include "tests/sim/random_scene.h"
@@ -35,28 +36,12 @@ constexpr uint32_t kFiniteFloatPatterns = 0x7f800000;
 const std::string kDigestPath =
     std::string(CORVANE_SOURCE_DIR) + "/tests/sim/cross_build_digests.txt";
 
-// FNV-1a over 32-bit words.
-struct Digest {
-    uint64_t value = 14695981039346656037ull;
-    void Add(uint32_t word) { value = (value ^ word) * 1099511628211ull; }
-    void Add(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Add(bits);
-    }
-};
-
 uint64_t SceneDigest(uint32_t seed, const StepWay& way) {
     BuildRandomScene(seed, RandomSceneOptions{60, 6, false});
-    Digest digest;
+    CrowdDigest digest;
     for (int frame = 0; frame < kFrames; ++frame) {
         StepSimulationWith(way.schedule, way.batches, nullptr);
-        for (const Agente* a = scene.agenteList->head; a != nullptr; a = a->next) {
-            digest.Add(a->x);
-            digest.Add(a->y);
-            digest.Add(a->heading);
-            digest.Add(uint32_t{a->moving});
-        }
+        digest.Add(*scene.agenteList);
     }
     ResetScene();
     return digest.value;
@@ -71,7 +56,7 @@ float FloatOfBits(uint32_t bits) {
 // The polar angle of (x, y) for x and y of every magnitude and sign, which takes the arctangent
 // over its whole range.
 uint64_t HeadingDigest() {
-    Digest digest;
+    CrowdDigest digest;
     for (uint32_t bits = 0; bits < kFiniteFloatPatterns; bits += kHeadingStride) {
         const float y = FloatOfBits(bits);
         for (const float x : {1.0f, -1.0f, 0.5f, 3e-3f, 7e5f}) {

@@ -22,8 +22,8 @@ inline const ScheduleRow kEverySchedule[] = {
     {"CarryNothing", StepSchedule::kCarryNothing},
 };
 
-// Whether the schedule runs as itself in this build. Without a second thread (the browser
-// build) the schedules that need one would only repeat the one-thread run.
+// Whether the schedule runs as itself in this build. Without a second thread (the browser's
+// one-thread build) the schedules that need one would only repeat the one-thread run.
 inline bool RunsHere(StepSchedule schedule) {
     return kStepHasSecondThread || schedule == StepSchedule::kShared ||
            schedule == StepSchedule::kOneThread;
