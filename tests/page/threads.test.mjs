@@ -70,8 +70,27 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
+// Runs in the page as it hands its Module to the program, before the program's script runs:
+// notes when each worker is made and when the first frame begins (the first clear of the canvas).
+// The program's script hands the Module on once more: what is noted then is noted already.
+function NoteWorkersAndFirstFrame() {
+  if (window.workersMadeMs !== undefined) return;
+  window.workersMadeMs = [];
+  const MakeWorker = window.Worker;
+  window.Worker = function Worker(...args) {
+    window.workersMadeMs.push(performance.now());
+    return new MakeWorker(...args);
+  };
+  window.firstClearMs = null;
+  const clear = WebGLRenderingContext.prototype.clear;
+  WebGLRenderingContext.prototype.clear = function (mask) {
+    if (window.firstClearMs === null) window.firstClearMs = performance.now();
+    return clear.call(this, mask);
+  };
+}
+
 async function Opened(browserToOpen, served) {
-  const opened = await OpenPage({ browser: browserToOpen, served });
+  const opened = await OpenPage({ browser: browserToOpen, served }, NoteWorkersAndFirstFrame);
   assert.equal(await Status(opened), 'Corvane is running.', await Remedy(opened));
   return opened;
 }
@@ -110,6 +129,12 @@ async function CheckThreads(browser, Serve, isolated, what) {
     const shared = await SharedSteps(opened);
     if (isolated) assert.ok(shared > stored.frames, `${what}: the page's frames stepped on one thread`);
     else assert.equal(shared, 0, what);
+    // The second thread's worker was made before the first frame, and none on the frames' path
+    // since, though they share the step; with one thread, none at all.
+    const { workersMadeMs, firstClearMs } = await opened.page.evaluate(
+      () => ({ workersMadeMs: window.workersMadeMs, firstClearMs: window.firstClearMs }));
+    assert.equal(workersMadeMs.length, isolated ? 1 : 0, what);
+    if (isolated) assert.ok(workersMadeMs[0] < firstClearMs, `${what}: the worker came after the first frame`);
     assert.deepEqual(opened.errors, [], what);
     await opened.page.close();
     return digest;
